@@ -54,7 +54,8 @@ void frmSet::imgLink_Click(qint16 Index)
         resumeNext([&] { m_p.webMain.navigate(chosen); });
         break;
     case 10:
-        m_p.app.end();
+        m_p.app.end(); // does not return
+        break;
     default:
         resumeNext([&] { chosen = Community::SiteUrl; });
         resumeNext([&] {

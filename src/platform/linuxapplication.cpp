@@ -1,0 +1,42 @@
+#include "linuxapplication.h"
+
+#include "platformerror.h"
+
+#include <QCoreApplication>
+
+namespace kv {
+
+LinuxApplication::LinuxApplication(QString lockFilePath)
+    : m_lock(std::move(lockFilePath))
+{
+}
+
+QString LinuxApplication::path() const
+{
+    // The folder of the real executable (Qt resolves /proc/self/exe), so a start through a
+    // symlink such as /usr/bin/kvvelmoria still finds the files installed beside it.
+    const QString dir = QCoreApplication::applicationDirPath();
+    if (dir.isEmpty())
+        throw PlatformError("program folder unknown");
+    return dir;
+}
+
+bool LinuxApplication::prevInstance()
+{
+    return m_lock.anotherInstanceRuns();
+}
+
+void LinuxApplication::end()
+{
+    // The event loop is told to stop and nothing of the caller runs any more; main() then tears
+    // the browser engine down properly so that none of its helper processes outlive us.
+    if (!m_ended) {
+        m_ended = true;
+        if (m_onEnd)
+            m_onEnd();
+        QCoreApplication::exit(0);
+    }
+    throw ProgramEnded();
+}
+
+} // namespace kv

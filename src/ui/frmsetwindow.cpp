@@ -1,0 +1,183 @@
+#include "frmsetwindow.h"
+
+#include "buttonframe.h"
+#include "communityaddresses.h"
+#include "platform/cursorfile.h"
+#include "platform/qtpictureloader.h"
+#include "webpane.h"
+#include "windowcolours.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QScreen>
+#include <QTimer>
+#include <QWindowStateChangeEvent>
+
+namespace kv {
+
+namespace {
+
+struct ButtonSpec
+{
+    qint16 index;
+    int top;
+    bool visible;
+    QString toolTip;
+};
+
+QList<ButtonSpec> buttonSpecs()
+{
+    return {
+        {1, 10, true, QStringLiteral("更多QQ表情")},
+        {2, 87, true, QStringLiteral("进入论坛")},
+        {3, 164, true, QStringLiteral("访问Kelvore主页：") + Community::SiteUrlWithoutSlash},
+        {4, 241, false, QStringLiteral("个性头像图片目录")},
+        {5, 318, false, QStringLiteral("妙文妙语目录")},
+        {6, 395, false, QStringLiteral("QQ彩信图片目录")},
+        {10, 472, true, QStringLiteral("退出")},
+    };
+}
+
+constexpr QRect FrameGeometry{2, -2, 111, 549};
+constexpr QRect PaneGeometry{114, 2, 633, 505};
+constexpr int ButtonLeft = 6;
+constexpr QSize ButtonSize{99, 69};
+
+} // namespace
+
+FrmSetWindow::FrmSetWindow(const AppServices &services, QWidget *parent)
+    : QWidget(parent)
+    , m_messageBox(this)
+{
+    setObjectName(QStringLiteral("frmSet"));
+    setWindowTitle(frmSet::StoredCaption);
+    setWindowIcon(QIcon(QStringLiteral(":/assets/kvvelmoria.ico")));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, WindowColours::background());
+    setPalette(pal);
+    setAutoFillBackground(true);
+    resize(ClientSize);
+
+    m_frame = new ButtonFrame(this);
+    m_frame->setGeometry(FrameGeometry);
+    createButtons();
+
+    m_pane = new WebPane(this);
+    m_pane->setGeometry(PaneGeometry);
+    setFocusProxy(m_pane);
+    connect(m_pane, &WebPane::navigateError, this,
+            [this](const QString &address) { dispatch([&] { m_logic->webMain_NavigateError(address); }); });
+
+    m_logic = std::make_unique<frmSet>(FrmSetPlatform{*this, *m_frame, m_buttons, *m_pane, services.app,
+                                                      services.automation, m_messageBox, services.shell,
+                                                      services.pictureLoader, services.codePage});
+}
+
+FrmSetWindow::~FrmSetWindow() = default;
+
+void FrmSetWindow::createButtons()
+{
+    const QCursor hand = loadCursorFile(QStringLiteral(":/assets/hand.cur"));
+    for (const ButtonSpec &spec : buttonSpecs()) {
+        auto *button = new LinkButton(spec.index, m_frame);
+        button->setGeometry(QRect(QPoint(ButtonLeft, spec.top), ButtonSize));
+        button->setToolTip(spec.toolTip);
+        button->setCursor(hand);
+        button->setPicture(std::make_shared<QtPicture>(
+            QImage(QStringLiteral(":/assets/buttons/imglink%1.bmp").arg(spec.index))));
+        button->setVisible(spec.visible);
+        connect(button, &LinkButton::clicked, this,
+                [this](qint16 index) { dispatch([&] { m_logic->imgLink_Click(index); }); });
+        m_buttons.add(button);
+    }
+}
+
+template<typename Handler>
+void FrmSetWindow::dispatch(Handler &&handler)
+{
+    if (m_ended)
+        return; // the program has ended: no further event is handled
+    try {
+        handler();
+    } catch (const ProgramEnded &) {
+        m_ended = true;
+        hide();
+    } catch (const std::exception &) {
+        // Handlers skip failing statements themselves; this only keeps a stray failure
+        // from reaching the event loop.
+    }
+}
+
+void FrmSetWindow::load()
+{
+    dispatch([&] { m_logic->Form_Load(); });
+}
+
+void FrmSetWindow::showCentred()
+{
+    if (m_ended)
+        return;
+    if (const QScreen *s = screen()) {
+        const QRect avail = s->availableGeometry();
+        move(avail.center() - QPoint(width() / 2, height() / 2));
+    }
+    show();
+}
+
+void FrmSetWindow::setCaption(const QString &caption)
+{
+    setWindowTitle(caption);
+}
+
+QString FrmSetWindow::caption() const
+{
+    return windowTitle();
+}
+
+float FrmSetWindow::scaleWidth() const
+{
+    // Qt keeps the last size while minimised; the handlers expect an empty client area.
+    return isMinimized() ? 0.0f : static_cast<float>(width());
+}
+
+float FrmSetWindow::scaleHeight() const
+{
+    return isMinimized() ? 0.0f : static_cast<float>(height());
+}
+
+WindowHandle FrmSetWindow::hWnd() const
+{
+    return static_cast<WindowHandle>(internalWinId());
+}
+
+void FrmSetWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    dispatch([&] { m_logic->Form_Resize(); });
+}
+
+void FrmSetWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+    const bool wasMinimized = change->oldState().testFlag(Qt::WindowMinimized);
+    // Minimising and restoring often keep the size, so no resize event would come.
+    if (isMinimized() != wasMinimized)
+        dispatch([&] { m_logic->Form_Resize(); });
+}
+
+void FrmSetWindow::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (!m_painted) {
+        m_painted = true;
+        // The window is on screen first; the browser engine starts right after.
+        if (m_startEngineAfterFirstPaint)
+            QTimer::singleShot(0, m_pane, &WebPane::createEngine);
+    }
+}
+
+} // namespace kv

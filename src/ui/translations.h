@@ -1,0 +1,11 @@
+#pragma once
+
+class QCoreApplication;
+
+namespace kv::Translations {
+
+// The panel speaks Simplified Chinese whatever the desktop's language: Qt's own dialogs and
+// menus, and the browser engine's pages and messages.
+void installChinese(QCoreApplication &application);
+
+} // namespace kv::Translations

@@ -1,0 +1,12 @@
+#pragma once
+
+class QObject;
+class QWebEngineProfile;
+
+namespace kv::WebProfile {
+
+// The panel's own persistent browser profile: logins, cache and local storage survive a
+// restart, as users of the community's forum expect.
+QWebEngineProfile *create(QObject *parent);
+
+} // namespace kv::WebProfile
