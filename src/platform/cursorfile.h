@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCursor>
+#include <QPoint>
+#include <QString>
+
+#include <optional>
+
+// The hot spot of the first image of a Windows .cur file, read from its
+// directory entry. Qt's image readers load the picture but drop the hot spot.
+// nullopt when the data is not a well-formed cursor file.
+std::optional<QPoint> readCursorHotSpot(const QByteArray &curFileBytes);
+
+// The cursor in a .cur file with its own hot spot; the platform's pointing hand
+// when the file is missing or unreadable.
+QCursor loadCursorFile(const QString &path);

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+// A private session bus (a real dbus-daemon) for one test, with the build tree's kvnotify as
+// its activatable component. Everything on the bus records into one log in a temporary
+// folder. The daemon and every component the test started end with the object; components
+// the bus started leave when they lose the bus.
+class TestBus
+{
+public:
+    enum class Services { BuildTree, None };
+
+    // daemonEnvironment is added to the daemon's environment, which the components it
+    // activates inherit.
+    explicit TestBus(Services services = Services::BuildTree,
+                     const QProcessEnvironment &daemonEnvironment = {});
+    ~TestBus();
+    TestBus(const TestBus &) = delete;
+    TestBus &operator=(const TestBus &) = delete;
+
+    // Empty when the daemon did not come up.
+    const QString &address() const { return m_address; }
+    QString logPath() const;
+
+    // Starts kvnotify with these options; true once it owns its name.
+    bool startComponent(const QStringList &options);
+    bool nameHasOwner(const QString &name);
+
+    // The recorded calls, each split into timestamp, sender, product id and other information.
+    QList<QStringList> recordedCalls() const;
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_daemon;
+    QString m_address;
+    QString m_connectionName;
+    std::vector<std::unique_ptr<QProcess>> m_components;
+};
+
+// Sets or unsets an environment variable for one scope.
+class ScopedEnvironmentVariable
+{
+public:
+    ScopedEnvironmentVariable(const char *name, const QByteArray &value, bool unset = false);
+    ~ScopedEnvironmentVariable();
+    ScopedEnvironmentVariable(const ScopedEnvironmentVariable &) = delete;
+    ScopedEnvironmentVariable &operator=(const ScopedEnvironmentVariable &) = delete;
+
+private:
+    const char *m_name;
+    bool m_wasSet;
+    QByteArray m_old;
+};
