@@ -25,6 +25,9 @@ public:
 
 private:
     friend struct CINIFileTestAccess;
+    // The platform's path separator.
+    static constexpr QChar Separator = u'/';
+
     QString JoinPath(QString folder, QString fileName) const;
     void SetIniFile(QString &folder, QString &fileName);
 
