@@ -1,0 +1,424 @@
+#include "inifixture.h"
+
+#include "settings/ansicodepage.h"
+#include "settings/privateprofile.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kv;
+using namespace kv::testing;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr char Unwritten = '#';
+constexpr int Guard = 16;
+
+struct ReadResult
+{
+    DWORD ret;
+    QByteArray buffer; // nSize bytes followed by the guard bytes
+};
+
+ReadResult readProfile(const QByteArray &section, const QByteArray &key, const QByteArray &def, DWORD size,
+                       const QString &path, const AnsiCodePage &cp)
+{
+    ReadResult r;
+    r.buffer = QByteArray(qsizetype(size) + Guard, Unwritten);
+    const QByteArray file = QFile::encodeName(path);
+    r.ret = GetPrivateProfileStringA(arg(section), arg(key), arg(def), r.buffer.data(), size, file.constData(), cp);
+    return r;
+}
+
+} // namespace
+
+class TestPrivateProfile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void readValue_data();
+    void readValue();
+    void truncation_data();
+    void truncation();
+    void listing_data();
+    void listing();
+    void write_data();
+    void write();
+    void writeFailure_data();
+    void writeFailure();
+    void readOnlyFile();
+    void directoryInPlaceOfFile();
+    void replacesAtomically();
+    void keepsPermissions();
+    void symlinkStaysSymlink();
+    void unchangedFileIsNotRewritten();
+    void readsEveryTime();
+
+private:
+    QString iniPath() const { return m_dir->filePath(QStringLiteral("test.ini")); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestPrivateProfile::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestPrivateProfile::readValue_data()
+{
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("def");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray u = "UTF-8";
+    QTest::newRow("plain") << u << QByteArray("[s]\nk=v\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("v");
+    QTest::newRow("names match regardless of ASCII case") << u << QByteArray("[Button1]\nIMG=a.bmp\n") << QByteArray("bUTTON1") << QByteArray("img") << QByteArray("d") << QByteArray("a.bmp");
+    QTest::newRow("names and value trimmed") << u << QByteArray("  [  s  ]  \n  k  =  v w  \n") << QByteArray(" s ") << QByteArray(" k ") << QByteArray("d") << QByteArray("v w");
+    QTest::newRow("tabs are blanks") << u << QByteArray("[s]\n\tk\t=\tv\t\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("v");
+    QTest::newRow("CR line ends") << u << QByteArray("[s]\rk=v\r") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("v");
+    QTest::newRow("CRLF line ends") << u << QByteArray("[s]\r\nk=v\r\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("v");
+    QTest::newRow("mixed line ends, no final one") << u << QByteArray("[a]\r\nk=1\n[s]\rk=v") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("v");
+    QTest::newRow("blank lines and comments skipped") << u << QByteArray("\n\n; c\n[s]\n\n;k=no\nk=v\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("v");
+    QTest::newRow("commented key is no key") << u << QByteArray("[s]\n ;k=v\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("d");
+    QTest::newRow("header ends at its bracket") << u << QByteArray("[s]junk]\nk=v\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("v");
+    QTest::newRow("key ends at the first =") << u << QByteArray("[s]\nk=a=b\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("a=b");
+    QTest::newRow("double quotes removed") << u << QByteArray("[s]\nk=\"  v  \"\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("  v  ");
+    QTest::newRow("single quotes removed") << u << QByteArray("[s]\nk='v'\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("v");
+    QTest::newRow("unmatched quotes kept") << u << QByteArray("[s]\nk=\"v'\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("\"v'");
+    QTest::newRow("a lone quote kept") << u << QByteArray("[s]\nk=\"\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("\"");
+    QTest::newRow("only one pair removed") << u << QByteArray("[s]\nk=\"\"v\"\"\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("\"v\"");
+    QTest::newRow("empty quotes give empty value") << u << QByteArray("[s]\nk=\"\"\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("");
+    QTest::newRow("first of duplicate keys") << u << QByteArray("[s]\nk=1\nK=2\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("1");
+    QTest::newRow("only first of duplicate sections") << u << QByteArray("[s]\nk=1\n[S]\nj=2\n") << QByteArray("s") << QByteArray("j") << QByteArray("d") << QByteArray("d");
+    QTest::newRow("keys before the first header") << u << QByteArray("k=top\n[s]\nk=v\n") << QByteArray("") << QByteArray("k") << QByteArray("d") << QByteArray("top");
+    QTest::newRow("missing file") << u << NoFile << QByteArray("s") << QByteArray("k") << QByteArray("dflt") << QByteArray("dflt");
+    QTest::newRow("missing section") << u << QByteArray("[t]\nk=v\n") << QByteArray("s") << QByteArray("k") << QByteArray("dflt") << QByteArray("dflt");
+    QTest::newRow("missing key") << u << QByteArray("[s]\nj=v\n") << QByteArray("s") << QByteArray("k") << QByteArray("dflt") << QByteArray("dflt");
+    QTest::newRow("empty value is not missing") << u << QByteArray("[s]\nk=\n") << QByteArray("s") << QByteArray("k") << QByteArray("dflt") << QByteArray("");
+    QTest::newRow("default loses trailing blanks") << u << NoFile << QByteArray("s") << QByteArray("k") << QByteArray(" d  \t ") << QByteArray(" d");
+    QTest::newRow("null default is empty") << u << NoFile << QByteArray("s") << QByteArray("k") << Null << QByteArray("");
+    QTest::newRow("empty key name gives default") << u << QByteArray("[s]\n=v\n") << QByteArray("s") << QByteArray("") << QByteArray("d") << QByteArray("d");
+    QTest::newRow("line without = is no key") << u << QByteArray("[s]\nk\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("d");
+    QTest::newRow("UTF-8 signature before first header") << u << QByteArray("\xEF\xBB\xBF[s]\nk=v\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("v");
+    QTest::newRow("UTF-8 names and values") << u << QString("[按钮]\n图=值\n").toUtf8() << QString("按钮").toUtf8() << QString("图").toUtf8() << QByteArray("d") << QString("值").toUtf8();
+
+    // GBK: 乚 ends in ']', 乕 in '[', 乗 in '\'; 丄 and 乤 differ only in the case of their trail byte.
+    const QByteArray g = "windows-936";
+    QTest::newRow("GBK trail byte ] inside a section name") << g << inGbk(u"[乚乚]\nk=值\n"_s) << inGbk(u"乚乚"_s) << QByteArray("k") << QByteArray("d") << inGbk(u"值"_s);
+    QTest::newRow("GBK trail byte [ starts no header") << g << inGbk(u"[s]\n乕=v\n"_s) << QByteArray("s") << inGbk(u"乕"_s) << QByteArray("d") << QByteArray("v");
+    QTest::newRow("GBK trail byte \\ ends a value") << g << inGbk(u"[s]\nk=乗\n"_s) << QByteArray("s") << QByteArray("k") << QByteArray("d") << inGbk(u"乗"_s);
+    QTest::newRow("GBK trail bytes are not case-folded") << g << inGbk(u"[丄]\nk=v\n"_s) << inGbk(u"乤"_s) << QByteArray("k") << QByteArray("d") << QByteArray("d");
+    QTest::newRow("GBK lead bytes beside ASCII case-folded") << g << inGbk(u"[丄S]\nk=v\n"_s) << inGbk(u"丄s"_s) << QByteArray("k") << QByteArray("d") << QByteArray("v");
+}
+
+void TestPrivateProfile::readValue()
+{
+    QFETCH(QByteArray, codePage);
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, def);
+    QFETCH(QByteArray, expected);
+
+    if (content != NoFile)
+        QVERIFY(putFile(iniPath(), content));
+    const ReadResult r = readProfile(section, key, def, 64, iniPath(), AnsiCodePage(codePage));
+
+    QCOMPARE(r.ret, DWORD(expected.size()));
+    QCOMPARE(r.buffer.left(expected.size() + 1), expected + '\0');
+    // The rest of the buffer stays as it was.
+    QCOMPARE(r.buffer.mid(expected.size() + 1), QByteArray(64 + Guard - expected.size() - 1, Unwritten));
+}
+
+void TestPrivateProfile::truncation_data()
+{
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<uint>("size");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<uint>("ret");
+
+    const QByteArray a1021(1021, 'a'), a1022(1022, 'a'), a1023(1023, 'a');
+    QTest::newRow("exactly size-1 bytes") << QByteArray("UTF-8") << a1023 << 1024u << a1023 << 1023u;
+    QTest::newRow("one byte too many") << QByteArray("UTF-8") << a1023 + 'b' << 1024u << a1023 << 1023u;
+    QTest::newRow("far too long") << QByteArray("UTF-8") << QByteArray(5000, 'c') << 1024u << QByteArray(1023, 'c') << 1023u;
+    QTest::newRow("GBK double byte fits at the end") << QByteArray("windows-936") << a1021 + inGbk(u"值"_s) << 1024u << a1021 + inGbk(u"值"_s) << 1023u;
+    QTest::newRow("GBK cut inside a double byte") << QByteArray("windows-936") << a1022 + inGbk(u"值"_s) << 1024u << a1022 << 1023u;
+    QTest::newRow("GBK all double bytes, odd room") << QByteArray("windows-936") << inGbk(QString(600, u'值')) << 1024u << inGbk(QString(511, u'值')) << 1023u;
+    QTest::newRow("UTF-8 cut inside a character") << QByteArray("UTF-8") << a1021 + QString("值").toUtf8() << 1024u << a1021 << 1023u;
+    QTest::newRow("size 1 holds only the NUL") << QByteArray("UTF-8") << QByteArray("abc") << 1u << QByteArray() << 0u;
+    QTest::newRow("size 2") << QByteArray("UTF-8") << QByteArray("abc") << 2u << QByteArray("a") << 1u;
+}
+
+void TestPrivateProfile::truncation()
+{
+    QFETCH(QByteArray, codePage);
+    QFETCH(QByteArray, value);
+    QFETCH(uint, size);
+    QFETCH(QByteArray, expected);
+    QFETCH(uint, ret);
+
+    QVERIFY(putFile(iniPath(), "[s]\nk=" + value + "\n"));
+    const ReadResult r = readProfile("s", "k", "", size, iniPath(), AnsiCodePage(codePage));
+
+    QCOMPARE(r.ret, DWORD(ret));
+    QCOMPARE(r.buffer.left(expected.size()), expected);
+    // Within the buffer only NULs follow the copied bytes; nothing is written past it.
+    QCOMPARE(r.buffer.mid(expected.size(), size - expected.size()), QByteArray(size - expected.size(), '\0'));
+    QCOMPARE(r.buffer.mid(size), QByteArray(Guard, Unwritten));
+}
+
+void TestPrivateProfile::listing_data()
+{
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<uint>("size");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<uint>("ret");
+
+    const QByteArray u = "UTF-8";
+    const QByteArray file = "top=1\n[alpha]\nx=1\n; c\n[ Beta ]\n[]\n[gamma]\n";
+    QTest::newRow("sections") << u << file << Null << Null << 64u << QByteArray("alpha\0Beta\0gamma\0\0", 18) << 17u;
+    QTest::newRow("sections, key ignored") << u << file << Null << QByteArray("x") << 64u << QByteArray("alpha\0Beta\0gamma\0\0", 18) << 17u;
+    QTest::newRow("sections fit exactly") << u << QByteArray("[ab]\n") << Null << Null << 4u << QByteArray("ab\0\0", 4) << 3u;
+    QTest::newRow("sections cut") << u << QByteArray("[alpha]\n[beta]\n") << Null << Null << 9u << QByteArray("alpha\0b\0\0", 9) << 7u;
+    QTest::newRow("sections of a missing file") << u << NoFile << Null << Null << 64u << QByteArray("\0\0", 2) << 0u;
+    QTest::newRow("keys as stored") << u << QByteArray("[s]\n  Key One = 1\nk2=\n;c=3\nnokey\n=4\n[t]\nk3=3\n") << QByteArray("S") << Null << 64u << QByteArray("Key One\0k2\0\0", 12) << 11u;
+    QTest::newRow("keys of the part before the first header") << u << QByteArray("a=1\nb=2\n[s]\nc=3\n") << QByteArray("") << Null << 64u << QByteArray("a\0b\0\0", 5) << 4u;
+    QTest::newRow("keys of a missing section give the default") << u << QByteArray("[t]\nk=1\n") << QByteArray("s") << Null << 64u << QByteArray("d\0\0", 3) << 1u;
+    QTest::newRow("keys of an empty section give the default") << u << QByteArray("[s]\n[t]\nk=1\n") << QByteArray("s") << Null << 64u << QByteArray("d\0\0", 3) << 1u;
+    QTest::newRow("GBK keys cut inside a double byte") << QByteArray("windows-936") << inGbk(u"[s]\n值值=1\n"_s) << QByteArray("s") << Null << 5u << inGbk(u"值"_s) + QByteArray(3, '\0') << 3u;
+}
+
+void TestPrivateProfile::listing()
+{
+    QFETCH(QByteArray, codePage);
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, key);
+    QFETCH(uint, size);
+    QFETCH(QByteArray, expected);
+    QFETCH(uint, ret);
+
+    if (content != NoFile)
+        QVERIFY(putFile(iniPath(), content));
+    const ReadResult r = readProfile(section, key, "d", size, iniPath(), AnsiCodePage(codePage));
+
+    QCOMPARE(r.ret, DWORD(ret));
+    QCOMPARE(r.buffer.left(expected.size()), expected);
+    QCOMPARE(r.buffer.mid(size), QByteArray(Guard, Unwritten));
+}
+
+void TestPrivateProfile::write_data()
+{
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("after");
+
+    const QByteArray u = "UTF-8";
+    QTest::newRow("creates the file") << u << NoFile << QByteArray("s") << QByteArray("k") << QByteArray("v") << QByteArray("[s]\nk=v\n");
+    QTest::newRow("names trimmed") << u << NoFile << QByteArray(" s ") << QByteArray(" k ") << QByteArray("v") << QByteArray("[s]\nk=v\n");
+    QTest::newRow("new section at the end") << u << QByteArray("[a]\nx=1\n") << QByteArray("s") << QByteArray("k") << QByteArray("v") << QByteArray("[a]\nx=1\n[s]\nk=v\n");
+    QTest::newRow("new section after a last line without end") << u << QByteArray("[a]\nx=1") << QByteArray("s") << QByteArray("k") << QByteArray("v") << QByteArray("[a]\nx=1\n[s]\nk=v\n");
+    QTest::newRow("CRLF file stays CRLF") << u << QByteArray("[a]\r\nx=1\r\n") << QByteArray("s") << QByteArray("k") << QByteArray("v") << QByteArray("[a]\r\nx=1\r\n[s]\r\nk=v\r\n");
+    QTest::newRow("replaced in place, stored name kept") << u << QByteArray("; top\n[S]\n  KEY = old ; kept?\nother=1\n") << QByteArray("s") << QByteArray("key") << QByteArray("new") << QByteArray("; top\n[S]\nKEY=new\nother=1\n");
+    QTest::newRow("new key after the last line of its section") << u << QByteArray("[s]\na=1\n; c\n\n[t]\nb=2\n") << QByteArray("s") << QByteArray("k") << QByteArray("v") << QByteArray("[s]\na=1\n; c\nk=v\n\n[t]\nb=2\n");
+    QTest::newRow("new key in a section with only its header") << u << QByteArray("[s]\n[t]\n") << QByteArray("s") << QByteArray("k") << QByteArray("v") << QByteArray("[s]\nk=v\n[t]\n");
+    QTest::newRow("new key after a header without line end") << u << QByteArray("[s]") << QByteArray("s") << QByteArray("k") << QByteArray("v") << QByteArray("[s]\nk=v\n");
+    QTest::newRow("first of duplicate sections is written") << u << QByteArray("[s]\na=1\n[s]\nb=2\n") << QByteArray("s") << QByteArray("b") << QByteArray("3") << QByteArray("[s]\na=1\nb=3\n[s]\nb=2\n");
+    QTest::newRow("first of duplicate keys is replaced") << u << QByteArray("[s]\nk=1\nk=2\n") << QByteArray("s") << QByteArray("k") << QByteArray("3") << QByteArray("[s]\nk=3\nk=2\n");
+    QTest::newRow("value written as given") << u << QByteArray("[s]\n") << QByteArray("s") << QByteArray("k") << QByteArray("  \"q\"  ") << QByteArray("[s]\nk=  \"q\"  \n");
+    QTest::newRow("empty value keeps the key") << u << QByteArray("[s]\nk=old\n") << QByteArray("s") << QByteArray("k") << QByteArray("") << QByteArray("[s]\nk=\n");
+    QTest::newRow("key before the first header") << u << QByteArray("k=1\n\n[s]\n") << QByteArray("") << QByteArray("j") << QByteArray("v") << QByteArray("k=1\nj=v\n\n[s]\n");
+    QTest::newRow("first key before any header") << u << QByteArray("[s]\n") << QByteArray("") << QByteArray("j") << QByteArray("v") << QByteArray("j=v\n[s]\n");
+    QTest::newRow("UTF-8 signature kept") << u << QByteArray("\xEF\xBB\xBF[s]\n") << QByteArray("") << QByteArray("j") << QByteArray("v") << QByteArray("\xEF\xBB\xBFj=v\n[s]\n");
+    QTest::newRow("delete key") << u << QByteArray("[s]\na=1\n K = v\nb=2\n") << QByteArray("s") << QByteArray("k") << Null << QByteArray("[s]\na=1\nb=2\n");
+    QTest::newRow("delete first of duplicate keys") << u << QByteArray("[s]\nk=1\nk=2\n") << QByteArray("s") << QByteArray("k") << Null << QByteArray("[s]\nk=2\n");
+    QTest::newRow("delete last key without line end") << u << QByteArray("[s]\na=1\nk=2") << QByteArray("s") << QByteArray("k") << Null << QByteArray("[s]\na=1\n");
+    QTest::newRow("delete absent key") << u << QByteArray("[s]\na=1\n;k=1\n") << QByteArray("s") << QByteArray("k") << Null << QByteArray("[s]\na=1\n;k=1\n");
+    QTest::newRow("delete key of absent section") << u << QByteArray("[t]\nk=1\n") << QByteArray("s") << QByteArray("k") << Null << QByteArray("[t]\nk=1\n");
+    QTest::newRow("delete key of missing file") << u << NoFile << QByteArray("s") << QByteArray("k") << Null << NoFile;
+    const QByteArray layout = "; head\r\n[a]\r\nx = 1\r\n\r\n[s]\r\nk=v\r\n; c\r\n\r\n[t]\r\n  y=2  \r\n";
+    QTest::newRow("delete section") << u << layout << QByteArray("S") << Null << QByteArray("") << QByteArray("; head\r\n[a]\r\nx = 1\r\n\r\n[t]\r\n  y=2  \r\n");
+    QTest::newRow("delete section, null value") << u << layout << QByteArray("s") << Null << Null << QByteArray("; head\r\n[a]\r\nx = 1\r\n\r\n[t]\r\n  y=2  \r\n");
+    QTest::newRow("delete last section") << u << layout << QByteArray("t") << Null << QByteArray("") << QByteArray("; head\r\n[a]\r\nx = 1\r\n\r\n[s]\r\nk=v\r\n; c\r\n\r\n");
+    QTest::newRow("delete first of duplicate sections") << u << QByteArray("[s]\na=1\n[s]\nb=2\n") << QByteArray("s") << Null << QByteArray("") << QByteArray("[s]\nb=2\n");
+    QTest::newRow("delete absent section") << u << layout << QByteArray("u") << Null << QByteArray("") << layout;
+    QTest::newRow("delete section of missing file") << u << NoFile << QByteArray("s") << Null << QByteArray("") << NoFile;
+    QTest::newRow("other lines kept byte for byte") << u << layout << QByteArray("a") << QByteArray("z") << QByteArray("9") << QByteArray("; head\r\n[a]\r\nx = 1\r\nz=9\r\n\r\n[s]\r\nk=v\r\n; c\r\n\r\n[t]\r\n  y=2  \r\n");
+
+    const QByteArray g = "windows-936";
+    QTest::newRow("GBK names and value") << g << NoFile << inGbk(u"乚乕"_s) << inGbk(u"乗"_s) << inGbk(u"值"_s) << inGbk(u"[乚乕]\n乗=值\n"_s);
+    QTest::newRow("GBK key replaced") << g << inGbk(u"[乚]\n乗=旧\n"_s) << inGbk(u"乚"_s) << inGbk(u"乗"_s) << inGbk(u"新"_s) << inGbk(u"[乚]\n乗=新\n"_s);
+    QTest::newRow("GBK trail byte case makes another section") << g << inGbk(u"[丄]\nk=1\n"_s) << inGbk(u"乤"_s) << QByteArray("k") << QByteArray("2") << inGbk(u"[丄]\nk=1\n[乤]\nk=2\n"_s);
+    QTest::newRow("GBK section deleted") << g << inGbk(u"[乚]\nk=1\n[乕]\nk=2\n"_s) << inGbk(u"乚"_s) << Null << QByteArray("") << inGbk(u"[乕]\nk=2\n"_s);
+}
+
+void TestPrivateProfile::write()
+{
+    QFETCH(QByteArray, codePage);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, after);
+
+    if (before != NoFile)
+        QVERIFY(putFile(iniPath(), before));
+    const QByteArray file = QFile::encodeName(iniPath());
+    QVERIFY(WritePrivateProfileStringA(arg(section), arg(key), arg(value), file.constData(), AnsiCodePage(codePage)));
+    QCOMPARE(fileBytes(iniPath()), after);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             after == NoFile ? QStringList() : QStringList{QStringLiteral("test.ini")});
+}
+
+void TestPrivateProfile::writeFailure_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QString>("fileName");
+
+    QTest::newRow("missing folder") << QByteArray("s") << QByteArray("k") << QStringLiteral("no/such/folder/test.ini");
+    QTest::newRow("path names a folder") << QByteArray("s") << QByteArray("k") << QStringLiteral("sub/");
+    QTest::newRow("null section") << Null << QByteArray("k") << QStringLiteral("test.ini");
+    QTest::newRow("blank key name") << QByteArray("s") << QByteArray("  ") << QStringLiteral("test.ini");
+    QTest::newRow("empty file name") << QByteArray("s") << QByteArray("k") << QString();
+}
+
+void TestPrivateProfile::writeFailure()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, key);
+    QFETCH(QString, fileName);
+
+    QVERIFY(QDir(m_dir->path()).mkdir("sub"));
+    const QByteArray file = fileName.isEmpty() ? QByteArray("") : QFile::encodeName(m_dir->filePath(fileName));
+    QVERIFY(!WritePrivateProfileStringA(arg(section), arg(key), "v", file.constData(), utf8()));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"sub"});
+    QVERIFY(QDir(m_dir->filePath("sub")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+// As root the kernel ignores the missing write permission, so the writer runs as "nobody".
+void TestPrivateProfile::readOnlyFile()
+{
+    const QByteArray before = "[s]\nk=old\n";
+    QVERIFY(putFile(iniPath(), before));
+    QVERIFY(::chmod(QFile::encodeName(iniPath()).constData(), 0444) == 0);
+
+    QProcess writer;
+    if (::geteuid() == 0) {
+        constexpr uid_t Nobody = 65534;
+        QVERIFY(::chown(QFile::encodeName(m_dir->path()).constData(), Nobody, Nobody) == 0);
+        QVERIFY(::chown(QFile::encodeName(iniPath()).constData(), Nobody, Nobody) == 0);
+        writer.setChildProcessModifier([] {
+            if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+                ::_exit(3);
+        });
+    }
+    writer.start(QCoreApplication::applicationDirPath() + "/profilewriter", {"write", iniPath(), "s", "k", "new"});
+    QVERIFY(writer.waitForFinished(30000));
+    QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(writer.exitCode(), 1);
+    QCOMPARE(fileBytes(iniPath()), before);
+    struct stat st;
+    QVERIFY(::stat(QFile::encodeName(iniPath()).constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0444));
+}
+
+void TestPrivateProfile::directoryInPlaceOfFile()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir("test.ini"));
+    const QByteArray file = QFile::encodeName(iniPath());
+    QVERIFY(!WritePrivateProfileStringA("s", "k", "v", file.constData(), utf8()));
+    QVERIFY(QFileInfo(iniPath()).isDir());
+    QVERIFY(QDir(iniPath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+
+    const ReadResult r = readProfile("s", "k", "d", 8, iniPath(), utf8());
+    QCOMPARE(r.ret, DWORD(1));
+    QCOMPARE(r.buffer.left(2), QByteArray("d\0", 2));
+}
+
+void TestPrivateProfile::replacesAtomically()
+{
+    QVERIFY(putFile(iniPath(), "[s]\nk=1\n"));
+    QFile keep(iniPath());
+    QVERIFY(keep.open(QIODevice::ReadOnly)); // a reader that opened the old file
+
+    const QByteArray file = QFile::encodeName(iniPath());
+    QVERIFY(WritePrivateProfileStringA("s", "k", "2", file.constData(), utf8()));
+
+    // The old file was replaced, not rewritten: the open reader still sees it whole.
+    QCOMPARE(keep.readAll(), QByteArray("[s]\nk=1\n"));
+    QCOMPARE(fileBytes(iniPath()), QByteArray("[s]\nk=2\n"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"test.ini"});
+}
+
+void TestPrivateProfile::keepsPermissions()
+{
+    QVERIFY(putFile(iniPath(), "[s]\nk=1\n"));
+    const QByteArray file = QFile::encodeName(iniPath());
+    QVERIFY(::chmod(file.constData(), 0640) == 0);
+    QVERIFY(WritePrivateProfileStringA("s", "k", "2", file.constData(), utf8()));
+    struct stat st;
+    QVERIFY(::stat(file.constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0640));
+}
+
+void TestPrivateProfile::symlinkStaysSymlink()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir("real"));
+    const QString target = m_dir->filePath("real/target.ini");
+    QVERIFY(putFile(target, "[s]\nk=1\n"));
+    QVERIFY(QFile::link("real/target.ini", iniPath())); // relative, as people make them
+
+    const QByteArray file = QFile::encodeName(iniPath());
+    QVERIFY(WritePrivateProfileStringA("s", "k", "2", file.constData(), utf8()));
+    QVERIFY(QFileInfo(iniPath()).isSymLink());
+    QCOMPARE(QFileInfo(iniPath()).symLinkTarget(), target);
+    QCOMPARE(fileBytes(target), QByteArray("[s]\nk=2\n"));
+    QCOMPARE(QDir(m_dir->filePath("real")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"target.ini"});
+}
+
+void TestPrivateProfile::unchangedFileIsNotRewritten()
+{
+    QVERIFY(putFile(iniPath(), "[s]\nk=1\n"));
+    const QByteArray file = QFile::encodeName(iniPath());
+    struct stat before, after;
+    QVERIFY(::stat(file.constData(), &before) == 0);
+    QVERIFY(WritePrivateProfileStringA("s", "absent", nullptr, file.constData(), utf8()));
+    QVERIFY(WritePrivateProfileStringA("absent", nullptr, "", file.constData(), utf8()));
+    QVERIFY(::stat(file.constData(), &after) == 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+}
+
+void TestPrivateProfile::readsEveryTime()
+{
+    QVERIFY(putFile(iniPath(), "[s]\nk=1\n"));
+    QCOMPARE(readProfile("s", "k", "", 8, iniPath(), utf8()).buffer.left(2), QByteArray("1\0", 2));
+    QVERIFY(putFile(iniPath(), "[s]\nk=2\n")); // same size, same second: a cache keyed on either would miss it
+    QCOMPARE(readProfile("s", "k", "", 8, iniPath(), utf8()).buffer.left(2), QByteArray("2\0", 2));
+    QVERIFY(QFile::remove(iniPath()));
+    QCOMPARE(readProfile("s", "k", "", 8, iniPath(), utf8()).buffer.left(1), QByteArray("\0", 1));
+}
+
+QTEST_GUILESS_MAIN(TestPrivateProfile)
+#include "tst_privateprofile.moc"
