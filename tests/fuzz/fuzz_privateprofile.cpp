@@ -1,0 +1,164 @@
+// libFuzzer target of the private-profile engine: arbitrary file contents, names, values and
+// buffer sizes, in UTF-8 and in GBK. Beyond the sanitizers' checks it asserts that a read
+// never writes past its buffer and always ends with a NUL, and that a clean write reads back.
+
+#include "settings/ansicodepage.h"
+#include "settings/privateprofile.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <QByteArray>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+using namespace kv;
+
+namespace {
+
+const QByteArray &iniPath()
+{
+    static const QByteArray path = [] {
+        QByteArray tmpl = access("/dev/shm", W_OK) == 0 ? "/dev/shm/kvfuzz-XXXXXX" : "/tmp/kvfuzz-XXXXXX";
+        if (!mkdtemp(tmpl.data()))
+            std::abort();
+        return tmpl + "/fuzz.ini";
+    }();
+    return path;
+}
+
+void check(bool ok, const char *what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "check failed: %s\n", what);
+        std::abort();
+    }
+}
+
+// Text the engine can store and give back unchanged: one line, whole characters of the code
+// page, no syntax of its own.
+bool clean(const std::string &s, const AnsiCodePage &cp)
+{
+    const QByteArray b = QByteArray::fromStdString(s);
+    if (b.contains('\r') || b.contains('\n'))
+        return false;
+    return cp.toAnsi(cp.fromAnsi(b)) == b;
+}
+
+bool cleanName(const std::string &s, const AnsiCodePage &cp)
+{
+    const QByteArray t = QByteArray::fromStdString(s).trimmed();
+    return clean(s, cp) && !t.isEmpty() && t[0] != ';' && t[0] != '[' && !t.contains('=') && !t.contains(']')
+           && QByteArray::fromStdString(s) == QByteArray::fromStdString(s).replace('\v', ' ').replace('\f', ' ');
+}
+
+bool cleanValue(const std::string &s, const AnsiCodePage &cp)
+{
+    const QByteArray b = QByteArray::fromStdString(s);
+    if (!clean(s, cp) || b != b.trimmed())
+        return false;
+    return b.isEmpty() || (b[0] != '"' && b[0] != '\'');
+}
+
+// Reads with a buffer of exactly nSize bytes on the heap, so that ASan sees any overrun.
+std::string readBack(const char *section, const char *key, const char *def, DWORD nSize, const AnsiCodePage &cp)
+{
+    std::unique_ptr<char[]> buf(new char[nSize ? nSize : 1]);
+    const DWORD ret = GetPrivateProfileStringA(section, key, def, nSize ? buf.get() : nullptr, nSize, iniPath().constData(), cp);
+    if (nSize == 0) {
+        check(ret == 0, "empty buffer gives 0");
+        return {};
+    }
+    check(ret < nSize, "result fits the buffer");
+    check(buf[ret] == '\0', "result ends with NUL");
+    return std::string(buf.get(), ret);
+}
+
+QByteArray fileText()
+{
+    QByteArray text;
+    if (FILE *f = std::fopen(iniPath().constData(), "rb")) {
+        char chunk[4096];
+        size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+            text.append(chunk, qsizetype(n));
+        std::fclose(f);
+    }
+    return text;
+}
+
+void deleteAll(const char *section, const char *key, const AnsiCodePage &cp)
+{
+    QByteArray before = fileText();
+    for (;;) {
+        check(WritePrivateProfileStringA(section, key, nullptr, iniPath().constData(), cp), "deletion succeeds");
+        QByteArray after = fileText();
+        if (after == before)
+            return;
+        before = std::move(after);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const AnsiCodePage utf8("UTF-8");
+    static const AnsiCodePage gbk("windows-936");
+
+    FuzzedDataProvider in(data, size);
+    const uint8_t flags = in.ConsumeIntegral<uint8_t>();
+    const AnsiCodePage &cp = (flags & 1) ? gbk : utf8;
+    const bool nullSection = flags & 2;
+    const bool nullKey = flags & 4;
+    const bool nullValue = flags & 8;
+    const DWORD nSize = in.ConsumeIntegralInRange<DWORD>(0, 300);
+    const std::string section = in.ConsumeRandomLengthString(64);
+    const std::string key = in.ConsumeRandomLengthString(64);
+    const std::string value = in.ConsumeRandomLengthString(200);
+    const std::string content = in.ConsumeRemainingBytesAsString();
+
+    FILE *f = std::fopen(iniPath().constData(), "wb");
+    if (!f)
+        return 0;
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::fclose(f);
+
+    const char *s = nullSection ? nullptr : section.c_str();
+    const char *k = nullKey ? nullptr : key.c_str();
+    const char *v = nullValue ? nullptr : value.c_str();
+
+    readBack(s, k, "def", nSize, cp);
+    readBack(s, nullptr, nullptr, nSize, cp);
+    readBack(nullptr, nullptr, "", nSize, cp);
+
+    const bool written = WritePrivateProfileStringA(s, k, v, iniPath().constData(), cp);
+    if (!written || !s)
+        return 0;
+
+    // Only the first NUL-terminated part of each text reached the engine.
+    const std::string sec(s), keyText(k ? k : ""), val(v ? v : "");
+    if (!clean(sec, cp) || sec.find(']') != std::string::npos || QByteArray::fromStdString(sec).trimmed().startsWith(';'))
+        return 0;
+    if (!k) {
+        // A deletion removes the first of duplicates: repeat it until nothing changes.
+        deleteAll(s, nullptr, cp);
+        check(readBack(s, nullptr, "gone", 64, cp) == "gone", "deleted section has no keys");
+        return 0;
+    }
+    if (!cleanName(keyText, cp))
+        return 0;
+    if (!v) {
+        deleteAll(s, k, cp);
+        check(readBack(s, k, "gone", 512, cp) == "gone", "deleted key reads as default");
+        return 0;
+    }
+    if (cleanValue(val, cp))
+        check(readBack(s, k, "gone", 512, cp) == val, "written value reads back");
+    return 0;
+}
