@@ -38,6 +38,8 @@ public:
 
     int charAt(QByteArrayView s, qsizetype i) const
     {
+        if (static_cast<unsigned char>(s[i]) < 0x80)
+            return 1;
         return m_cp.charLength(s.data() + i, s.data() + s.size());
     }
 
