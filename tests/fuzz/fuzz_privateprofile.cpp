@@ -27,6 +27,14 @@ const QByteArray &iniPath()
         QByteArray tmpl = access("/dev/shm", W_OK) == 0 ? "/dev/shm/kvfuzz-XXXXXX" : "/tmp/kvfuzz-XXXXXX";
         if (!mkdtemp(tmpl.data()))
             std::abort();
+        static QByteArray folder = tmpl;
+        std::atexit([] {
+            const QByteArray file = folder + "/fuzz.ini";
+            const QByteArray tmp = folder + "/.fuzz.ini.kvtmp";
+            ::unlink(file.constData());
+            ::unlink(tmp.constData());
+            ::rmdir(folder.constData());
+        });
         return tmpl + "/fuzz.ini";
     }();
     return path;

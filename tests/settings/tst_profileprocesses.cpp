@@ -64,11 +64,16 @@ void TestProfileProcesses::killedWriterLeavesWholeFile()
         QProcess writer;
         writer.start(helper(), {"counter", path, "100000"});
         QVERIFY(writer.waitForStarted());
-        const int reads = 1 + int(QRandomGenerator::global()->bounded(40));
-        for (int i = 0; i < reads && writer.state() == QProcess::Running; ++i) {
+        // Read until the writer has replaced the file once, then a random number of times more,
+        // so that the kill lands at a random point of its series of writes.
+        const long before = completeVersion(fileBytes(path));
+        int extra = int(QRandomGenerator::global()->bounded(40));
+        while (writer.state() == QProcess::Running) {
             const long seen = completeVersion(fileBytes(path));
             QVERIFY2(seen >= 0, "a reader saw an incomplete file");
             ++readsDuringWrites;
+            if (seen != before && extra-- == 0)
+                break;
         }
         writer.kill(); // SIGKILL
         QVERIFY(writer.waitForFinished(30000));
