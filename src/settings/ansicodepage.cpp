@@ -116,9 +116,9 @@ QByteArray AnsiCodePage::toAnsi(QStringView text) const
             out += '?';
             continue;
         }
-        encoder.resetState();
-        const QByteArray bytes = encoder.encode(ch);
-        if (encoder.hasError() || bytes.isEmpty())
+        QStringEncoder one(m_name.constData(), Stateless);
+        const QByteArray bytes = one.encode(ch);
+        if (one.hasError() || bytes.isEmpty())
             out += '?';
         else
             out += bytes;
