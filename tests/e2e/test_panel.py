@@ -1,0 +1,219 @@
+"""End-to-end: the real program on a virtual display, with the real browser engine against
+the demo site, a real session bus with the reference notification component, and real
+second processes. Run by CTest with the build folder as the first argument."""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+BUILD_DIR = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else os.path.abspath("build")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "paneldriver"))
+from paneldriver import DemoSite, Panel, SITE_HOST, FORUM_HOST, wait_for  # noqa: E402
+
+EXE = os.path.join(BUILD_DIR, "kvvelmoria")
+SESSION_CONF = os.path.join(BUILD_DIR, "tests", "session.conf")
+HOME_PAGE = f"http://{SITE_HOST}/softinfo/kvvelmoria.htm"
+WELCOME = "欢迎来到Winamp皮肤社区-Tavik搜集"
+NOTIFY_ARGS = ("kvvelmoria", "Other information,Not used.")
+# Centre of each visible button in the window's client area (frame at 2,-2; button at 6,top).
+BUTTON_CENTRES = {1: (57, 42), 2: (57, 119), 3: (57, 196), 10: (57, 504)}
+
+
+class Bus:
+    """A private session bus whose activatable components are the build tree's (or none)."""
+
+    def __init__(self, tmp, component_options="", with_component=True):
+        self.log = os.path.join(tmp, "launches.log")
+        conf = SESSION_CONF
+        if not with_component:
+            empty = os.path.join(tmp, "no-services")
+            os.makedirs(empty, exist_ok=True)
+            with open(SESSION_CONF) as f:
+                text = re.sub(r"<servicedir>.*?</servicedir>", f"<servicedir>{empty}</servicedir>", f.read())
+            conf = os.path.join(tmp, "session-empty.conf")
+            with open(conf, "w") as f:
+                f.write(text)
+        env = dict(os.environ, KVNOTIFY_LOG=self.log, KVNOTIFY_OPTIONS=component_options)
+        self.proc = subprocess.Popen(["dbus-daemon", f"--config-file={conf}", "--nofork", "--print-address=1"],
+                                     stdout=subprocess.PIPE, text=True, env=env)
+        self.address = self.proc.stdout.readline().strip()
+
+    def notifications(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log, encoding="utf-8") as f:
+            return [line.rstrip("\n") for line in f if line.strip()]
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(10)
+
+
+class PanelTestCase(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="kv-e2e-")
+        self.home = os.path.join(self.tmp, "home")
+        self.site = DemoSite()
+        self.panels = []
+        self.buses = []
+
+    def tearDown(self):
+        for p in self.panels:
+            p.stop()
+        for b in self.buses:
+            b.stop()
+        self.site.stop()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def bus(self, **kw):
+        b = Bus(self.tmp, **kw)
+        self.buses.append(b)
+        return b
+
+    def start(self, bus=None, env=None, exe=EXE, site=True):
+        e = dict(env or {})
+        if bus is not None:
+            e["DBUS_SESSION_BUS_ADDRESS"] = bus.address
+        p = Panel(exe, site=self.site if site else None, home=self.home, env=e)
+        self.panels.append(p)
+        return p
+
+    def window_name(self, window):
+        return subprocess.run(["xdotool", "getwindowname", str(window)], capture_output=True, text=True).stdout.strip()
+
+
+class StartUp(PanelTestCase):
+    def test_first_instance_titles_navigates_and_announces_once(self):
+        bus = self.bus()
+        panel = self.start(bus)
+        window = panel.wait_for_window()
+        self.assertEqual(self.window_name(window), WELCOME)
+        page = panel.wait_for_page(HOME_PAGE)
+        self.assertIn("kvvelmoria", page["title"])
+        self.assertEqual(self.site.count(SITE_HOST, "/softinfo/kvvelmoria.htm"), 1)
+        calls = bus.notifications()
+        self.assertEqual(len(calls), 1, calls)
+        self.assertTrue(all(arg in calls[0] for arg in NOTIFY_ARGS), calls[0])
+
+    def test_second_instance_ends_unseen_and_leaves_the_first_alone(self):
+        bus = self.bus()
+        first = self.start(bus)
+        window = first.wait_for_window()
+        first.wait_for_page(HOME_PAGE)
+        wait_for(lambda: len(bus.notifications()) == 1, 15, what="the first announcement")
+
+        # Every window mapped anywhere on the display while the second instance runs.
+        xev = subprocess.Popen(["xev", "-root", "-event", "substructure"], stdout=subprocess.PIPE, text=True)
+        time.sleep(0.5)
+        second = self.start(bus)
+        self.assertEqual(second.wait_exit(60), 0)
+        time.sleep(0.5)
+        xev.terminate()
+        events = xev.communicate(timeout=10)[0]
+        self.assertNotIn("MapNotify", events)
+        self.assertEqual(second.leftover_processes(), [])
+
+        self.assertEqual(len(bus.notifications()), 1)
+        self.assertIsNone(first.proc.poll())
+        self.assertEqual(first.windows(), [window])
+        self.assertEqual(first.current_page()["url"], HOME_PAGE)
+
+    def test_a_crashed_instance_leaves_no_stale_lock(self):
+        bus = self.bus()
+        crashed = self.start(bus)
+        crashed.wait_for_window()
+        os.killpg(crashed.pid, 9)
+        crashed.proc.wait(10)
+        again = self.start(bus)
+        again.wait_for_window()
+        self.assertIsNone(again.proc.poll())
+
+    def test_component_trouble_never_keeps_the_window_away(self):
+        cases = {
+            "component not installed": dict(with_component=False),
+            "Notify answers with an error": dict(component_options="--fail"),
+            "no Notify method": dict(component_options="--no-notify"),
+            "component never answers": dict(component_options="--hang"),
+        }
+        for name, kw in cases.items():
+            with self.subTest(name):
+                bus = Bus(self.tmp, **kw)
+                self.buses.append(bus)
+                panel = self.start(bus)
+                window = panel.wait_for_window(60)
+                self.assertEqual(self.window_name(window), WELCOME)
+                self.assertIsNone(panel.proc.poll())
+                panel.stop()
+
+    def test_no_session_bus(self):
+        panel = self.start(env={"DBUS_SESSION_BUS_ADDRESS": f"unix:path={self.tmp}/no-such-bus"})
+        window = panel.wait_for_window()
+        self.assertEqual(self.window_name(window), WELCOME)
+
+
+class Buttons(PanelTestCase):
+    def test_visible_buttons_open_their_pages(self):
+        panel = self.start(self.bus())
+        window = panel.wait_for_window()
+        panel.wait_for_page(HOME_PAGE)
+        targets = [
+            (1, f"http://{SITE_HOST}/softad/softad_velmoria_index.htm", SITE_HOST, "/softad/softad_velmoria_index.htm"),
+            (2, f"http://{FORUM_HOST}/", FORUM_HOST, "/"),
+            (3, f"http://{SITE_HOST}/", SITE_HOST, "/"),
+        ]
+        for index, url, host, path in targets:
+            with self.subTest(button=index):
+                before = self.site.count(host, path)
+                panel.click(window, *BUTTON_CENTRES[index])
+                panel.wait_for_page(url)
+                self.assertEqual(self.site.count(host, path), before + 1)
+        self.assertIsNone(panel.proc.poll())
+
+    def test_exit_button_ends_the_program_and_its_helpers(self):
+        panel = self.start(self.bus())
+        window = panel.wait_for_window()
+        panel.wait_for_page(HOME_PAGE)
+        self.assertGreater(len(panel.leftover_processes()), 1)  # the engine's helpers run
+        requests_before = len(self.site.requests())
+        panel.click(window, *BUTTON_CENTRES[10])
+        self.assertEqual(panel.wait_exit(30), 0)
+        wait_for(lambda: panel.leftover_processes() == [], 15, what="the engine's helpers to end")
+        self.assertEqual(len(self.site.requests()), requests_before)
+
+
+class ErrorPage(PanelTestCase):
+    def assert_error_page_shown(self, panel, folder):
+        window = panel.wait_for_window()
+        error_url = "file://" + os.path.join(folder, "kverror.mht")
+        page = panel.wait_for_page(error_url)
+        self.assertIn("无法", page["title"])
+        # The page is painted, not blank: plenty of non-white pixels in the pane.
+        time.sleep(1)
+        shot = panel.screenshot(window, os.path.join(self.tmp, "error.png"))
+        out = subprocess.run(["convert", shot, "-crop", "776x547+114+2", "-fill", "black", "+opaque", "white",
+                              "-format", "%[fx:mean]", "info:"], capture_output=True, text=True, check=True).stdout
+        self.assertLess(float(out), 0.95, "the error page looks blank")
+
+    def test_unknown_host_at_start_shows_the_error_page(self):
+        panel = self.start(self.bus(), site=False,
+                           env={"QTWEBENGINE_CHROMIUM_FLAGS": '--host-resolver-rules="MAP * ~NOTFOUND"'})
+        self.assert_error_page_shown(panel, BUILD_DIR)
+
+    def test_error_page_found_beside_the_program_started_through_a_link(self):
+        folder = os.path.join(self.tmp, "opt")
+        os.makedirs(folder)
+        shutil.copy(EXE, folder)
+        shutil.copy(os.path.join(BUILD_DIR, "kverror.mht"), folder)
+        link = os.path.join(self.tmp, "kvvelmoria-link")
+        os.symlink(os.path.join(folder, "kvvelmoria"), link)
+        self.site.fail("/softinfo/kvvelmoria.htm", "500")
+        panel = self.start(self.bus(), exe=link)
+        self.assert_error_page_shown(panel, folder)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

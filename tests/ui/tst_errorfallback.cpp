@@ -1,0 +1,196 @@
+// The error-page fallback with the real browser engine against the demo site: which failures
+// lead to the local error page, that it renders, and that nothing loops.
+#include "communityaddresses.h"
+#include "demosite.h"
+#include "fakes/fakeplatform.h"
+#include "platform/desktopshell.h"
+#include "platform/qtpictureloader.h"
+#include "ui/frmsetwindow.h"
+#include "ui/translations.h"
+#include "ui/webpage.h"
+#include "ui/webpane.h"
+
+#include <QFile>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineLoadingInfo>
+
+using namespace kv;
+using namespace kv::fakes;
+
+using LoadEvent = std::pair<QString, QWebEngineLoadingInfo::LoadStatus>;
+
+class TestErrorFallback : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void productPageFails_data();
+    void productPageFails();
+    void missingErrorPageDoesNotLoop();
+    void otherFailuresAreLeftAlone_data();
+    void otherFailuresAreLeftAlone();
+    void productPageLoadsNormally();
+
+private:
+    void settle(const QString &lastUrl);
+    bool paneShowsPicture();
+
+    DemoSite m_site;
+    QTemporaryDir m_programFolder; // holds kverror.mht
+    QTemporaryDir m_emptyFolder;   // does not
+    Journal m_journal;
+    Failures m_failures;
+    std::unique_ptr<FakeApplication> m_app;
+    std::unique_ptr<FakeAutomation> m_automation;
+    DesktopShell m_shell;
+    QtPictureLoader m_pictures;
+    AnsiCodePage m_codePage{"UTF-8"};
+    std::unique_ptr<FrmSetWindow> m_window;
+    QList<LoadEvent> m_events;
+};
+
+void TestErrorFallback::initTestCase()
+{
+    QVERIFY(m_site.start());
+    m_site.exportHostRules();
+    Translations::installChinese(*QCoreApplication::instance());
+    QVERIFY(QFile::copy(QStringLiteral(KV_SOURCE_DIR "/assets/kverror.mht"), m_programFolder.filePath("kverror.mht")));
+
+    m_app = std::make_unique<FakeApplication>(m_journal, m_failures);
+    m_automation = std::make_unique<FakeAutomation>(m_journal, m_failures);
+    m_window = std::make_unique<FrmSetWindow>(AppServices{*m_app, *m_automation, m_shell, m_pictures, m_codePage});
+    m_window->setStartEngineAfterFirstPaint(false);
+    m_window->showCentred();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_window->webMain()->createEngine();
+    connect(m_window->webMain()->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+            m_events << LoadEvent{info.url().toString(), info.status()};
+    });
+}
+
+void TestErrorFallback::init()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(m_site.reset(), 10000);
+    m_app->folder = m_programFolder.path();
+    m_window->webMain()->navigate(QStringLiteral("about:blank"));
+    settle(QStringLiteral("about:blank"));
+    m_events.clear();
+}
+
+// Waits until the last expected page has finished, then a little longer so that any further
+// navigation the fallback might start would be seen too.
+void TestErrorFallback::settle(const QString &lastUrl)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(m_events.cbegin(), m_events.cend(),
+                                         [&](const LoadEvent &e) { return e.first == lastUrl; }),
+                             20000);
+    QTest::qWait(1500);
+}
+
+// Some pixels of the pane, as on screen, are neither white nor grey: the page's styling or
+// its picture has been painted.
+bool TestErrorFallback::paneShowsPicture()
+{
+    WebPane *pane = m_window->webMain();
+    const QImage shot = pane->screen()->grabWindow(m_window->winId(), pane->x(), pane->y(), pane->width(), pane->height()).toImage();
+    int coloured = 0;
+    for (int y = 0; y < shot.height(); y += 4) {
+        for (int x = 0; x < shot.width(); x += 4) {
+            const QColor c = shot.pixelColor(x, y);
+            coloured += c.saturation() > 40 ? 1 : 0;
+        }
+    }
+    return coloured > 50;
+}
+
+void TestErrorFallback::productPageFails_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("served"); // requests of the product page the server saw
+    QTest::newRow("HTTP 500") << "500" << 1;
+    QTest::newRow("HTTP 404") << "404" << 1;
+    QTest::newRow("connection reset") << "reset" << 1;
+    QTest::newRow("connection refused") << "refuse" << 0;
+}
+
+void TestErrorFallback::productPageFails()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, served);
+    if (mode == QLatin1String("refuse"))
+        QVERIFY(m_site.control("fail", {{"path", "*"}, {"mode", "refuse"}, {"seconds", "3"}}));
+    else
+        QVERIFY(m_site.fail(QStringLiteral("/softinfo/kvvelmoria.htm"), mode));
+    m_window->handlers().Form_Load();
+    const QString errorPage = QUrl::fromLocalFile(m_programFolder.filePath("kverror.mht")).toString();
+    const QList<LoadEvent> expected{{Community::HomePageUrl, QWebEngineLoadingInfo::LoadFailedStatus},
+                                    {errorPage, QWebEngineLoadingInfo::LoadSucceededStatus}};
+    settle(errorPage);
+    QCOMPARE(m_events, expected);
+    // A refusing server comes back by itself after a few seconds.
+    QTRY_COMPARE_WITH_TIMEOUT(m_site.countRequests(QStringLiteral("www.kelvore.example"),
+                                                   QStringLiteral("/softinfo/kvvelmoria.htm")),
+                              served, 10000);
+
+    // It really renders: its Chinese text is on the page and its picture has loaded.
+    // It really renders: its Chinese text is on the page and the pane is not blank. Scripts
+    // cannot run in a saved page, so the text comes from the engine itself.
+    QString text;
+    bool done = false;
+    m_window->webMain()->page()->toPlainText([&](const QString &t) {
+        text = t;
+        done = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+    QVERIFY2(text.contains(QStringLiteral("社区")), qPrintable(text.left(200)));
+    QTRY_VERIFY_WITH_TIMEOUT(paneShowsPicture(), 10000);
+}
+
+void TestErrorFallback::missingErrorPageDoesNotLoop()
+{
+    m_app->folder = m_emptyFolder.path();
+    QVERIFY(m_site.fail(QStringLiteral("/softinfo/kvvelmoria.htm"), QStringLiteral("500")));
+    m_window->handlers().Form_Load();
+    const QString errorPage = QUrl::fromLocalFile(m_emptyFolder.filePath("kverror.mht")).toString();
+    const QList<LoadEvent> expected{{Community::HomePageUrl, QWebEngineLoadingInfo::LoadFailedStatus},
+                                    {errorPage, QWebEngineLoadingInfo::LoadFailedStatus}};
+    settle(errorPage);
+    QCOMPARE(m_events, expected);
+}
+
+void TestErrorFallback::otherFailuresAreLeftAlone_data()
+{
+    QTest::addColumn<QString>("failPath");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("forum fails") << "bbs.kelvore.example/" << Community::ForumUrl;
+    QTest::newRow("skin index fails") << "/softad/softad_velmoria_index.htm" << Community::SkinIndexUrl;
+    QTest::newRow("product page with a query") << "/softinfo/kvvelmoria.htm" << Community::HomePageUrl + "?from=panel";
+    QTest::newRow("product page with a fragment")
+        << "/softinfo/kvvelmoria.htm" << Community::HomePageUrl + "#top";
+}
+
+void TestErrorFallback::otherFailuresAreLeftAlone()
+{
+    QFETCH(QString, failPath);
+    QFETCH(QString, address);
+    QVERIFY(m_site.fail(failPath, QStringLiteral("500")));
+    m_window->webMain()->navigate(address);
+    const QList<LoadEvent> expected{{address, QWebEngineLoadingInfo::LoadFailedStatus}};
+    settle(address);
+    QCOMPARE(m_events, expected);
+}
+
+void TestErrorFallback::productPageLoadsNormally()
+{
+    m_window->handlers().Form_Load();
+    const QList<LoadEvent> expected{{Community::HomePageUrl, QWebEngineLoadingInfo::LoadSucceededStatus}};
+    settle(Community::HomePageUrl);
+    QCOMPARE(m_events, expected);
+}
+
+QTEST_MAIN(TestErrorFallback)
+#include "tst_errorfallback.moc"

@@ -1,0 +1,22 @@
+#!/usr/bin/env python3
+"""Starts the panel on the current (virtual) display against the demo site, waits for the
+product page, saves a screenshot of the window and prints its path."""
+import os
+import sys
+import time
+
+from paneldriver import DemoSite, Panel, SITE_HOST
+
+exe, outdir = sys.argv[1], sys.argv[2]
+os.makedirs(outdir, exist_ok=True)
+site = DemoSite()
+panel = Panel(exe, site=site)
+try:
+    window = panel.wait_for_window()
+    panel.wait_for_page(f"http://{SITE_HOST}/softinfo/kvvelmoria.htm")
+    time.sleep(1.5)  # let the page's pictures paint
+    path = os.path.join(os.path.abspath(outdir), time.strftime("kvvelmoria-%Y%m%d-%H%M%S.png"))
+    print(panel.screenshot(window, path))
+finally:
+    panel.stop()
+    site.stop()
