@@ -2,14 +2,33 @@
 
 #include <QWebEnginePage>
 
+class QWebEngineCertificateError;
+class QWebEngineNewWindowRequest;
+
 namespace kv {
 
 // All web policy of the pane lives here: the view only hosts the page.
+// - New windows asked for by a user's click open in the desktop's default browser; pop-ups
+//   no user started are dropped. Only http and https addresses ever leave the program.
+// - Certificate errors, feature permissions (camera, microphone, location, notifications,
+//   screen capture, mouse lock), protocol handlers and file system access are refused.
+// - Links to other schemes (mailto:, custom protocols) are not passed on to the desktop.
 class WebPage : public QWebEnginePage
 {
     Q_OBJECT
 public:
     WebPage(QWebEngineProfile *profile, QObject *parent = nullptr);
+
+    // Whether an address may be handed to the desktop's default browser.
+    static bool isWebAddress(const QUrl &url);
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+
+private:
+    void onNewWindowRequested(QWebEngineNewWindowRequest &request);
+    void onFeaturePermissionRequested(const QUrl &securityOrigin, Feature feature);
+    void onCertificateError(const QWebEngineCertificateError &error);
 };
 
 } // namespace kv

@@ -1,5 +1,7 @@
 #include "webpane.h"
 
+#include "downloaddialogs.h"
+#include "downloadmanager.h"
 #include "platform/platformerror.h"
 #include "webpage.h"
 #include "webprofile.h"
@@ -73,6 +75,7 @@ void WebPane::createEngine()
     if (m_view)
         return;
     m_profile = WebProfile::create(this);
+    new DownloadManager(m_profile, std::make_unique<DownloadDialogs>(this), this);
     m_page = new WebPage(m_profile, nullptr);
     m_view = new QWebEngineView(this);
     m_view->setPage(m_page);

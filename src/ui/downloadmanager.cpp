@@ -1,0 +1,224 @@
+#include "downloadmanager.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QWebEngineProfile>
+
+namespace kv {
+
+using Request = QWebEngineDownloadRequest;
+
+DownloadManager::DownloadManager(QWebEngineProfile *profile, std::unique_ptr<IDownloadUi> ui, QObject *parent)
+    : QObject(parent)
+    , m_ui(std::move(ui))
+{
+    connect(profile, &QWebEngineProfile::downloadRequested, this, &DownloadManager::handle);
+}
+
+DownloadManager::~DownloadManager() = default;
+
+QString DownloadManager::defaultFolder()
+{
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (!downloads.isEmpty() && QFileInfo(downloads).isDir())
+        return downloads;
+    return QDir::homePath();
+}
+
+QString DownloadManager::proposedPath(const QString &folder, const QString &suggestedName)
+{
+    // The engine's name comes from the server; only its last part may name a file here.
+    QString name = QFileInfo(suggestedName).fileName();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        name = QStringLiteral("download");
+    const QDir dir(folder);
+    QString path = dir.filePath(name);
+    if (!QFileInfo::exists(path))
+        return path;
+
+    const QFileInfo info(name);
+    const QString suffix = info.suffix();
+    // A name such as ".config" has no base before its only dot: keep it whole.
+    const bool hasSuffix = !suffix.isEmpty() && !info.completeBaseName().isEmpty();
+    const QString base = hasSuffix ? name.left(name.size() - suffix.size() - 1) : name;
+    for (int n = 1;; ++n) {
+        const QString numbered = hasSuffix ? QStringLiteral("%1 (%2).%3").arg(base).arg(n).arg(suffix)
+                                           : QStringLiteral("%1 (%2)").arg(base).arg(n);
+        path = dir.filePath(numbered);
+        if (!QFileInfo::exists(path))
+            return path;
+    }
+}
+
+QString DownloadManager::failureText(Request::DownloadInterruptReason reason)
+{
+    switch (reason) {
+    case Request::FileFailed:
+    case Request::FileAccessDenied:
+    case Request::FileNameTooLong:
+    case Request::FileTransientError:
+        return QStringLiteral("无法在所选位置保存文件。请确认该文件夹存在并且可以写入，然后重新下载。");
+    case Request::FileNoSpace:
+    case Request::FileTooLarge:
+        return QStringLiteral("磁盘空间不足，文件无法保存。请清理磁盘或换一个保存位置后重新下载。");
+    case Request::FileVirusInfected:
+    case Request::FileBlocked:
+    case Request::FileSecurityCheckFailed:
+        return QStringLiteral("这个文件被系统的安全设置阻止了。");
+    case Request::FileTooShort:
+    case Request::FileHashMismatch:
+    case Request::ServerBadContent:
+        return QStringLiteral("收到的文件不完整。请稍后重新下载。");
+    case Request::NetworkFailed:
+    case Request::NetworkTimeout:
+    case Request::NetworkDisconnected:
+    case Request::NetworkServerDown:
+    case Request::NetworkInvalidRequest:
+        return QStringLiteral("网络连接中断，文件没有下载完整。请检查网络连接后重新下载。");
+    case Request::ServerUnauthorized:
+    case Request::ServerForbidden:
+        return QStringLiteral("服务器拒绝提供这个文件。请登录社区后重新下载。");
+    case Request::ServerCertProblem:
+        return QStringLiteral("无法确认服务器的身份，为了安全没有下载这个文件。");
+    case Request::ServerFailed:
+    case Request::ServerUnreachable:
+        return QStringLiteral("服务器暂时无法提供这个文件。请稍后重新下载。");
+    case Request::NoReason:
+    case Request::UserCanceled:
+        break;
+    }
+    return QStringLiteral("下载没有完成。请稍后重新下载。");
+}
+
+QString DownloadManager::saveTitle()
+{
+    return QStringLiteral("保存文件");
+}
+
+QString DownloadManager::overwriteTitle()
+{
+    return QStringLiteral("文件已存在");
+}
+
+QString DownloadManager::overwriteText(const QString &path)
+{
+    return QStringLiteral("“%1”已经存在。\n要用下载的文件替换它吗？").arg(QDir::toNativeSeparators(path));
+}
+
+QString DownloadManager::progressLabel(const QString &fileName)
+{
+    return QStringLiteral("正在下载“%1”……").arg(fileName);
+}
+
+QString DownloadManager::doneTitle()
+{
+    return QStringLiteral("下载完成");
+}
+
+QString DownloadManager::doneText(const QString &path)
+{
+    return QStringLiteral("文件已保存到：\n%1").arg(QDir::toNativeSeparators(path));
+}
+
+QString DownloadManager::failedTitle()
+{
+    return QStringLiteral("下载失败");
+}
+
+QString DownloadManager::failedText(const QString &fileName, Request::DownloadInterruptReason reason)
+{
+    return QStringLiteral("“%1”下载失败。\n%2").arg(fileName, failureText(reason));
+}
+
+void DownloadManager::handle(Request *download)
+{
+    if (download->state() != Request::DownloadRequested)
+        return;
+    const QString path = chooseTarget(download->suggestedFileName());
+    if (path.isEmpty()) {
+        download->cancel(); // the user said no
+        return;
+    }
+    const QFileInfo target(path);
+    // The engine drops a download quietly when it cannot create the folder: tell the user.
+    if (!QDir().mkpath(target.absolutePath())) {
+        download->cancel();
+        m_ui->inform(IDownloadUi::Notice::Failed, failedTitle(), failedText(target.fileName(), Request::FileFailed));
+        return;
+    }
+    download->setDownloadDirectory(target.absolutePath());
+    download->setDownloadFileName(target.fileName());
+    track(download);
+    download->accept();
+}
+
+QString DownloadManager::chooseTarget(const QString &suggestedName)
+{
+    QString path = proposedPath(defaultFolder(), suggestedName);
+    for (;;) {
+        path = m_ui->askSavePath(saveTitle(), path);
+        if (path.isEmpty())
+            return {};
+        if (!QFileInfo::exists(path) || m_ui->confirm(overwriteTitle(), overwriteText(path)))
+            return path;
+        // No to replacing: back to the choice of a name, as the user may want another one.
+    }
+}
+
+void DownloadManager::track(Request *download)
+{
+    const quint32 id = download->id();
+    const QPointer<Request> guarded(download);
+    m_ui->openProgress(id, progressLabel(download->downloadFileName()), [guarded] {
+        if (guarded && !guarded->isFinished())
+            guarded->cancel();
+    });
+    const auto update = [this, download, id] {
+        m_ui->updateProgress(id, download->receivedBytes(), download->totalBytes());
+    };
+    connect(download, &Request::receivedBytesChanged, this, update);
+    connect(download, &Request::totalBytesChanged, this, update);
+    connect(download, &Request::stateChanged, this,
+            [this, download](Request::DownloadState state) { finish(download, state); });
+    // When the connection breaks, the engine keeps the download "in progress" and waits on a
+    // retry that may never end; the user would watch a stuck progress bar. Stop it and say so.
+    connect(download, &Request::interruptReasonChanged, this, [this, download] {
+        if (download->isFinished() || download->interruptReason() == Request::NoReason
+            || m_failed.contains(download->id()))
+            return;
+        const Request::DownloadInterruptReason reason = download->interruptReason();
+        m_ui->closeProgress(download->id());
+        m_ui->inform(IDownloadUi::Notice::Failed, failedTitle(), failedText(download->downloadFileName(), reason));
+        m_failed.insert(download->id());
+        download->cancel();
+    });
+}
+
+void DownloadManager::finish(Request *download, Request::DownloadState state)
+{
+    const QString path = QDir(download->downloadDirectory()).filePath(download->downloadFileName());
+    switch (state) {
+    case Request::DownloadCompleted:
+        m_ui->closeProgress(download->id());
+        m_ui->inform(IDownloadUi::Notice::Done, doneTitle(), doneText(path));
+        break;
+    case Request::DownloadInterrupted:
+        m_ui->closeProgress(download->id());
+        if (m_failed.contains(download->id()))
+            break; // already told
+        m_ui->inform(IDownloadUi::Notice::Failed, failedTitle(),
+                     failedText(download->downloadFileName(), download->interruptReason()));
+        break;
+    case Request::DownloadCancelled:
+        // Cancelled by the user (or by the program ending): nothing to tell.
+        m_ui->closeProgress(download->id());
+        break;
+    case Request::DownloadRequested:
+    case Request::DownloadInProgress:
+        break;
+    }
+}
+
+} // namespace kv

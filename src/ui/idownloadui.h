@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace kv {
+
+// The questions and notices of a download, as the user sees them. The download logic asks
+// through this so that it can be driven without real dialogs.
+class IDownloadUi
+{
+public:
+    enum class Notice { Done, Failed };
+
+    virtual ~IDownloadUi() = default;
+
+    // Where to save the file: a full path, or the empty text when the user cancelled.
+    // The answer is taken as it is; whether it replaces a file is asked separately.
+    virtual QString askSavePath(const QString &title, const QString &proposedPath) = 0;
+    // A yes/no question; true for yes.
+    virtual bool confirm(const QString &title, const QString &text) = 0;
+    virtual void inform(Notice kind, const QString &title, const QString &text) = 0;
+
+    // Progress of one running download; cancel stops it.
+    virtual void openProgress(quint32 id, const QString &label, std::function<void()> cancel) = 0;
+    // total is negative or 0 when unknown.
+    virtual void updateProgress(quint32 id, qint64 received, qint64 total) = 0;
+    virtual void closeProgress(quint32 id) = 0;
+};
+
+} // namespace kv
