@@ -15,6 +15,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from paneldriver import DemoSite, Panel, SITE_HOST, FORUM_HOST, wait_for  # noqa: E402
 
 EXE = os.path.join(BUILD_DIR, "kvvelmoria")
+os.environ["KV_SCREENSHOT_TOOL"] = os.path.join(BUILD_DIR, "tools", "screenshot", "kvscreenshot")
 SESSION_CONF = os.path.join(BUILD_DIR, "tests", "session.conf")
 HOME_PAGE = f"http://{SITE_HOST}/softinfo/kvvelmoria.htm"
 WELCOME = "欢迎来到Winamp皮肤社区-Tavik搜集"
@@ -92,8 +93,7 @@ class StartUp(PanelTestCase):
         panel = self.start(bus)
         window = panel.wait_for_window()
         self.assertEqual(self.window_name(window), WELCOME)
-        page = panel.wait_for_page(HOME_PAGE)
-        self.assertIn("kvvelmoria", page["title"])
+        panel.wait_for_page(HOME_PAGE, title="kvvelmoria")
         self.assertEqual(self.site.count(SITE_HOST, "/softinfo/kvvelmoria.htm"), 1)
         calls = bus.notifications()
         self.assertEqual(len(calls), 1, calls)
@@ -102,7 +102,7 @@ class StartUp(PanelTestCase):
     def test_second_instance_ends_unseen_and_leaves_the_first_alone(self):
         bus = self.bus()
         first = self.start(bus)
-        window = first.wait_for_window()
+        first.wait_for_window()
         first.wait_for_page(HOME_PAGE)
         wait_for(lambda: len(bus.notifications()) == 1, 15, what="the first announcement")
 
@@ -115,11 +115,11 @@ class StartUp(PanelTestCase):
         xev.terminate()
         events = xev.communicate(timeout=10)[0]
         self.assertNotIn("MapNotify", events)
-        self.assertEqual(second.leftover_processes(), [])
+        self.assertEqual(second.session_processes(), [])
 
         self.assertEqual(len(bus.notifications()), 1)
         self.assertIsNone(first.proc.poll())
-        self.assertEqual(first.windows(), [window])
+        self.assertEqual([self.window_name(w) for w in first.windows()], [WELCOME])
         self.assertEqual(first.current_page()["url"], HOME_PAGE)
 
     def test_a_crashed_instance_leaves_no_stale_lock(self):
@@ -177,11 +177,11 @@ class Buttons(PanelTestCase):
         panel = self.start(self.bus())
         window = panel.wait_for_window()
         panel.wait_for_page(HOME_PAGE)
-        self.assertGreater(len(panel.leftover_processes()), 1)  # the engine's helpers run
+        self.assertGreater(len(panel.session_processes()), 1)  # the engine's helpers run
         requests_before = len(self.site.requests())
         panel.click(window, *BUTTON_CENTRES[10])
         self.assertEqual(panel.wait_exit(30), 0)
-        wait_for(lambda: panel.leftover_processes() == [], 15, what="the engine's helpers to end")
+        wait_for(lambda: panel.session_processes() == [], 15, what="the engine's helpers to end")
         self.assertEqual(len(self.site.requests()), requests_before)
 
 
@@ -189,8 +189,7 @@ class ErrorPage(PanelTestCase):
     def assert_error_page_shown(self, panel, folder):
         window = panel.wait_for_window()
         error_url = "file://" + os.path.join(folder, "kverror.mht")
-        page = panel.wait_for_page(error_url)
-        self.assertIn("无法", page["title"])
+        panel.wait_for_page(error_url, title="无法打开社区页面")
         # The page is painted, not blank: plenty of non-white pixels in the pane.
         time.sleep(1)
         shot = panel.screenshot(window, os.path.join(self.tmp, "error.png"))

@@ -84,18 +84,15 @@ class DemoSite:
 class Panel:
     """One run of the real program, with a private home and runtime folder by default."""
 
-    def __init__(self, exe, site=None, home=None, env=None, marker=None):
+    def __init__(self, exe, site=None, home=None, env=None):
         self.exe = exe
         self.devtools_port = free_port()
-        self.marker = marker or f"kv-e2e-{os.getpid()}-{time.monotonic_ns()}"
         e = dict(os.environ)
         if home:
             e.update(private_home_env(home))
         if site:
             e["QTWEBENGINE_CHROMIUM_FLAGS"] = site.host_rules()
         e["QTWEBENGINE_REMOTE_DEBUGGING"] = f"127.0.0.1:{self.devtools_port}"
-        # Inherited by every helper process of the engine, so leftovers can be found.
-        e["KV_E2E_MARKER"] = self.marker
         if env:
             e.update(env)
         self.env = e
@@ -129,17 +126,20 @@ class Panel:
         pages = self.pages()
         return pages[0] if pages else None
 
-    def wait_for_page(self, url, timeout=60):
+    def wait_for_page(self, url, timeout=60, title=None):
+        """Waits until the pane shows url (and, if given, a title containing that text)."""
         def shown():
             p = self.current_page()
-            return p if p and p.get("url") == url and p.get("title") not in (None, "") else None
+            if not p or p.get("url") != url or not p.get("title"):
+                return None
+            return p if title is None or title in p["title"] else None
         return wait_for(shown, timeout, interval=0.2, what=f"page {url}")
 
     def click(self, window, x, y):
         subprocess.run(["xdotool", "mousemove", "--window", str(window), str(x), str(y), "click", "1"], check=True)
 
     def screenshot(self, window, path):
-        subprocess.run(["import", "-window", str(window), path], check=True)
+        subprocess.run([screenshot_tool(), str(window), path], check=True, timeout=30)
         return path
 
     def wait_exit(self, timeout=30):
@@ -154,20 +154,27 @@ class Panel:
                 os.killpg(self.proc.pid, signal.SIGKILL)
                 self.proc.wait()
 
-    def leftover_processes(self):
-        """Processes still carrying this run's marker (the engine's helpers inherit it)."""
+    def session_processes(self):
+        """The program and every process it started: they share the session it leads, and
+        stay in it even when orphaned."""
         found = []
-        needle = f"KV_E2E_MARKER={self.marker}".encode()
         for pid in os.listdir("/proc"):
             if not pid.isdigit():
                 continue
             try:
-                with open(f"/proc/{pid}/environ", "rb") as f:
-                    if needle in f.read().split(b"\0"):
-                        found.append(int(pid))
+                with open(f"/proc/{pid}/stat") as f:
+                    stat = f.read()
             except OSError:
-                pass
+                continue
+            fields = stat[stat.rfind(")") + 2:].split()
+            if fields[0] != "Z" and int(fields[3]) == self.pid:  # state, ..., session
+                found.append(int(pid))
         return found
+
+
+def screenshot_tool():
+    return os.environ.get("KV_SCREENSHOT_TOOL",
+                          os.path.join(SOURCE_DIR, "build", "tools", "screenshot", "kvscreenshot"))
 
 
 def private_home_env(home):

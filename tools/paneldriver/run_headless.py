@@ -8,12 +8,14 @@ import time
 from paneldriver import DemoSite, Panel, SITE_HOST
 
 exe, outdir = sys.argv[1], sys.argv[2]
+os.environ.setdefault("KV_SCREENSHOT_TOOL", os.path.join(os.path.dirname(os.path.abspath(exe)),
+                                                         "tools", "screenshot", "kvscreenshot"))
 os.makedirs(outdir, exist_ok=True)
 site = DemoSite()
 panel = Panel(exe, site=site)
 try:
     window = panel.wait_for_window()
-    panel.wait_for_page(f"http://{SITE_HOST}/softinfo/kvvelmoria.htm")
+    panel.wait_for_page(f"http://{SITE_HOST}/softinfo/kvvelmoria.htm", title="kvvelmoria")
     time.sleep(1.5)  # let the page's pictures paint
     path = os.path.join(os.path.abspath(outdir), time.strftime("kvvelmoria-%Y%m%d-%H%M%S.png"))
     print(panel.screenshot(window, path))
