@@ -94,6 +94,8 @@ class StartUp(PanelTestCase):
         window = panel.wait_for_window()
         self.assertEqual(self.window_name(window), WELCOME)
         panel.wait_for_page(HOME_PAGE, title="kvvelmoria")
+        # The same window throughout: it never flickers off screen when the engine arrives.
+        self.assertEqual(panel.windows(), [window])
         self.assertEqual(self.site.count(SITE_HOST, "/softinfo/kvvelmoria.htm"), 1)
         calls = bus.notifications()
         self.assertEqual(len(calls), 1, calls)
