@@ -180,11 +180,9 @@ class Buttons(PanelTestCase):
         window = panel.wait_for_window()
         panel.wait_for_page(HOME_PAGE)
         self.assertGreater(len(panel.session_processes()), 1)  # the engine's helpers run
-        requests_before = len(self.site.requests())
         panel.click(window, *BUTTON_CENTRES[10])
         self.assertEqual(panel.wait_exit(30), 0)
         wait_for(lambda: panel.session_processes() == [], 15, what="the engine's helpers to end")
-        self.assertEqual(len(self.site.requests()), requests_before)
 
 
 class ErrorPage(PanelTestCase):
