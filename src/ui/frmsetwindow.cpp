@@ -18,7 +18,7 @@ namespace kv {
 
 namespace {
 
-struct ButtonSpec
+struct ButtonPlace
 {
     qint16 index;
     int top;
@@ -26,7 +26,7 @@ struct ButtonSpec
     QString toolTip;
 };
 
-QList<ButtonSpec> buttonSpecs()
+QList<ButtonPlace> buttonPlaces()
 {
     return {
         {1, 10, true, QStringLiteral("更多QQ表情")},
@@ -79,14 +79,14 @@ FrmSetWindow::~FrmSetWindow() = default;
 void FrmSetWindow::createButtons()
 {
     const QCursor hand = loadCursorFile(QStringLiteral(":/assets/hand.cur"));
-    for (const ButtonSpec &spec : buttonSpecs()) {
-        auto *button = new LinkButton(spec.index, m_frame);
-        button->setGeometry(QRect(QPoint(ButtonLeft, spec.top), ButtonSize));
-        button->setToolTip(spec.toolTip);
+    for (const ButtonPlace &place : buttonPlaces()) {
+        auto *button = new LinkButton(place.index, m_frame);
+        button->setGeometry(QRect(QPoint(ButtonLeft, place.top), ButtonSize));
+        button->setToolTip(place.toolTip);
         button->setCursor(hand);
         button->setPicture(std::make_shared<QtPicture>(
-            QImage(QStringLiteral(":/assets/buttons/imglink%1.bmp").arg(spec.index))));
-        button->setVisible(spec.visible);
+            QImage(QStringLiteral(":/assets/buttons/imglink%1.bmp").arg(place.index))));
+        button->setVisible(place.visible);
         connect(button, &LinkButton::clicked, this,
                 [this](qint16 index) { dispatch([&] { m_logic->imgLink_Click(index); }); });
         m_buttons.add(button);

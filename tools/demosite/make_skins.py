@@ -64,7 +64,7 @@ def skin(title, dark, light):
 
 
 def build():
-    files = {name: skin(*spec) for name, spec in SKINS.items()}
+    files = {name: skin(*parts) for name, parts in SKINS.items()}
     files["velmoria_pack.zip"] = archive(sorted(files.items()))
     return files
 
