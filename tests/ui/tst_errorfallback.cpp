@@ -166,21 +166,30 @@ void TestErrorFallback::otherFailuresAreLeftAlone_data()
 {
     QTest::addColumn<QString>("failPath");
     QTest::addColumn<QString>("address");
-    QTest::newRow("forum fails") << "bbs.kelvore.example/" << Community::ForumUrl;
-    QTest::newRow("skin index fails") << "/softad/softad_velmoria_index.htm" << Community::SkinIndexUrl;
-    QTest::newRow("product page with a query") << "/softinfo/kvvelmoria.htm" << Community::HomePageUrl + "?from=panel";
-    QTest::newRow("product page with a fragment")
-        << "/softinfo/kvvelmoria.htm" << Community::HomePageUrl + "#top";
+    QTest::addColumn<QString>("shownUrl"); // as the engine reports it
+    const QString home = Community::HomePageUrl;
+    QTest::newRow("forum fails") << "bbs.kelvore.example/" << Community::ForumUrl << Community::ForumUrl;
+    QTest::newRow("skin index fails")
+        << "/softad/softad_velmoria_index.htm" << Community::SkinIndexUrl << Community::SkinIndexUrl;
+    QTest::newRow("product page with a query") << "/softinfo/kvvelmoria.htm" << home + "?from=panel" << home + "?from=panel";
+    QTest::newRow("product page with a fragment") << "/softinfo/kvvelmoria.htm" << home + "#top" << home + "#top";
+    // Unknown paths are 404 at the demo site anyway.
+    QTest::newRow("product page in upper case")
+        << "" << home.toUpper() << QUrl(home.toUpper()).toString();
+    QTest::newRow("product page with a trailing slash")
+        << "/softinfo/kvvelmoria.htm/" << home + "/" << home + "/";
 }
 
 void TestErrorFallback::otherFailuresAreLeftAlone()
 {
     QFETCH(QString, failPath);
     QFETCH(QString, address);
-    QVERIFY(m_site.fail(failPath, QStringLiteral("500")));
+    QFETCH(QString, shownUrl);
+    if (!failPath.isEmpty())
+        QVERIFY(m_site.fail(failPath, QStringLiteral("500")));
     m_window->webMain()->navigate(address);
-    const QList<LoadEvent> expected{{address, QWebEngineLoadingInfo::LoadFailedStatus}};
-    settle(address);
+    const QList<LoadEvent> expected{{shownUrl, QWebEngineLoadingInfo::LoadFailedStatus}};
+    settle(shownUrl);
     QCOMPARE(m_events, expected);
 }
 
