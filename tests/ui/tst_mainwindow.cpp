@@ -42,11 +42,13 @@ struct Fixture
     AnsiCodePage codePage{"UTF-8"};
     FrmSetWindow window{AppServices{app, automation, shell, pictures, codePage}};
 
-    Fixture()
+    explicit Fixture(bool loadAndShow = true)
     {
         window.setStartEngineAfterFirstPaint(false); // layout needs no browser engine
-        window.load();
-        window.showCentred();
+        if (loadAndShow) {
+            window.load();
+            window.showCentred();
+        }
     }
 };
 
@@ -85,19 +87,12 @@ void TestMainWindow::initTestCase()
 
 void TestMainWindow::storedCaptionBeforeLoad()
 {
-    Journal j;
-    Failures f;
-    FakeApplication app{j, f};
-    FakeAutomation automation{j, f};
-    DesktopShell shell;
-    QtPictureLoader pictures;
-    AnsiCodePage cp{"UTF-8"};
-    FrmSetWindow window{AppServices{app, automation, shell, pictures, cp}};
-    QCOMPARE(window.windowTitle(), QStringLiteral("Winamp皮肤社区-Tavik搜集"));
-    window.load();
-    QCOMPARE(window.windowTitle(), QStringLiteral("欢迎来到Winamp皮肤社区-Tavik搜集"));
-    QVERIFY(!window.isVisible()); // loading never shows the window
-    QCOMPARE(j.count("call:Notify(kvvelmoria,Other information,Not used.)"), 1);
+    Fixture fx(false);
+    QCOMPARE(fx.window.windowTitle(), QStringLiteral("Winamp皮肤社区-Tavik搜集"));
+    fx.window.load();
+    QCOMPARE(fx.window.windowTitle(), QStringLiteral("欢迎来到Winamp皮肤社区-Tavik搜集"));
+    QVERIFY(!fx.window.isVisible()); // loading never shows the window
+    QCOMPARE(fx.journal.count("call:Notify(kvvelmoria,Other information,Not used.)"), 1);
 }
 
 void TestMainWindow::geometryAtCreation()
