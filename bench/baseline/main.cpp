@@ -1,0 +1,34 @@
+// The floor the panel is measured against: the smallest Qt WebEngine program that shows one
+// view of the panel's client size with the panel's first page. It prints when that page has
+// loaded, in the same form as the panel's start-up trace.
+#include "communityaddresses.h"
+#include "ui/frmsetwindow.h"
+
+#include <QApplication>
+#include <QWebEngineView>
+
+#include <cstdio>
+#include <ctime>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(argc, argv);
+
+    QWebEngineView view;
+    view.setWindowTitle(QStringLiteral("kvbaseline"));
+    view.resize(kv::FrmSetWindow::ClientSize);
+    QObject::connect(
+        &view, &QWebEngineView::loadFinished, &view,
+        [](bool ok) {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::fprintf(stderr, "kvtrace loaded %s %lld\n", ok ? "ok" : "failed",
+                         static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+            std::fflush(stderr);
+        },
+        Qt::SingleShotConnection);
+    view.load(QUrl(Community::HomePageUrl));
+    view.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,339 @@
+#!/usr/bin/env python3
+"""Start-up benchmark: the panel against a bare Qt WebEngine view (kvbaseline).
+
+Runs the two programs alternately (A B A B ...) on the current display against the demo site
+on 127.0.0.1, each run with a fresh home, runtime folder and session bus, and prints the
+medians of:
+
+- window: process start to the first MapNotify of a normal top-level window of the process,
+  as xev on the root window reports it;
+- loaded: process start to the first loadFinished of the page, printed by the program itself
+  ("kvtrace loaded ..." on stderr: the panel only in builds with -DKV_STARTUP_TRACE=ON);
+- peak RSS and peak PSS: /proc/PID/smaps_rollup of every process in the program's tree
+  (browser, zygotes, renderer, GPU and utility processes), summed per sample; the peak of the
+  sums from start until SETTLE seconds after the page has loaded.
+
+Usage: bench/startup.py --build DIR [--pairs N] [--warmup N] [--settle S] [--warm-profile]
+Needs DISPLAY; scripts/bench starts its own Xvfb. Standard library, xev and xdotool only.
+"""
+import argparse
+import os
+import re
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE_DIR = os.path.dirname(HERE)
+sys.path.insert(0, os.path.join(SOURCE_DIR, "tools", "paneldriver"))
+from paneldriver import DemoSite, private_home_env  # noqa: E402
+
+GOALS = {"window": 0.8, "loaded": 1.0, "pss": 0.9}
+
+
+class MapWatcher:
+    """Windows mapped anywhere on the display, with the time each MapNotify was read."""
+
+    _detail = re.compile(r"event (0x[0-9a-f]+), window (0x[0-9a-f]+), override (YES|NO)")
+
+    def __init__(self):
+        # Line-buffered, so each event reaches us as it happens.
+        self.proc = subprocess.Popen(["stdbuf", "-oL", "xev", "-root", "-event", "substructure"],
+                                     stdout=subprocess.PIPE, text=True)
+        self.events = []
+        self.lock = threading.Lock()
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+        time.sleep(0.5)
+        if self.proc.poll() is not None:
+            raise RuntimeError("xev could not watch the display")
+
+    def _read(self):
+        stamp = None
+        for line in self.proc.stdout:
+            if line.startswith("MapNotify event"):
+                stamp = time.monotonic()
+            elif stamp is not None:
+                m = self._detail.search(line)
+                if m:
+                    with self.lock:
+                        self.events.append((stamp, int(m.group(2), 16), m.group(3) == "YES"))
+                stamp = None
+
+    def first_map(self, pid, since):
+        with self.lock:
+            candidates = [(t, w) for t, w, override in self.events if t >= since and not override]
+        for t, window in sorted(candidates):
+            out = subprocess.run(["xdotool", "getwindowpid", str(window)], capture_output=True, text=True)
+            if out.stdout.strip() == str(pid):
+                return t
+        return None
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(5)
+
+
+def process_tree(root):
+    """The process and its descendants, found through each thread's list of children."""
+    tree, todo = [], [root]
+    while todo:
+        pid = todo.pop()
+        tree.append(pid)
+        try:
+            tids = os.listdir(f"/proc/{pid}/task")
+        except OSError:
+            continue
+        for tid in tids:
+            try:
+                with open(f"/proc/{pid}/task/{tid}/children") as f:
+                    todo.extend(int(c) for c in f.read().split())
+            except OSError:
+                pass
+    return tree
+
+
+def memory(pids):
+    """Summed RSS and PSS in KiB over the processes that still exist."""
+    rss = pss = counted = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/smaps_rollup") as f:
+                text = f.read()
+        except OSError:
+            continue
+        fields = dict(re.findall(r"^(Rss|Pss):\s+(\d+) kB", text, re.M))
+        if "Rss" in fields:
+            rss += int(fields["Rss"])
+            pss += int(fields.get("Pss", 0))
+            counted += 1
+    return rss, pss, counted
+
+
+class Bus:
+    """A private session bus whose activatable component is the build's kvnotify."""
+
+    def __init__(self, conf, env, log):
+        self.proc = subprocess.Popen(["dbus-daemon", f"--config-file={conf}", "--nofork", "--print-address=1"],
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                                     env=dict(env, KVNOTIFY_LOG=log))
+        self.address = self.proc.stdout.readline().strip()
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(10)
+
+
+class Bench:
+    def __init__(self, args):
+        self.args = args
+        self.build = os.path.abspath(args.build)
+        self.programs = {"panel": os.path.join(self.build, "kvvelmoria"),
+                         "baseline": os.path.join(self.build, "bench", "kvbaseline")}
+        self.conf = os.path.join(self.build, "tests", "session.conf")
+        for path in [*self.programs.values(), self.conf]:
+            if not os.path.exists(path):
+                raise SystemExit(f"missing {path}: build with -DKV_STARTUP_TRACE=ON (scripts/bench does)")
+        self.tmp = tempfile.mkdtemp(prefix="kvbench-")
+        self.site = DemoSite()
+        self.maps = MapWatcher()
+        self.results = {name: [] for name in self.programs}
+
+    def close(self):
+        self.maps.stop()
+        self.site.stop()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def home_for(self, name, run):
+        if self.args.warm_profile:
+            return os.path.join(self.tmp, f"home-{name}")
+        return os.path.join(self.tmp, f"run-{run}-{name}", "home")
+
+    def run_once(self, name, run):
+        home = self.home_for(name, run)
+        env = dict(os.environ)
+        env.pop("QTWEBENGINE_REMOTE_DEBUGGING", None)
+        env.update(private_home_env(home))
+        runtime = os.path.join(self.tmp, f"runtime-{run}-{name}")
+        os.makedirs(runtime, mode=0o700)
+        env["XDG_RUNTIME_DIR"] = runtime
+        log = os.path.join(runtime, "launches.log")
+        bus = Bus(self.conf, env, log)
+        env["DBUS_SESSION_BUS_ADDRESS"] = bus.address
+        flags = self.site.host_rules()
+        extra = self.args.panel_flags if name == "panel" else self.args.baseline_flags
+        if extra:
+            flags += " " + extra
+        for item in (self.args.panel_env if name == "panel" else []):
+            key, _, value = item.partition("=")
+            env[key] = value
+        env["QTWEBENGINE_CHROMIUM_FLAGS"] = flags
+        if os.getuid() == 0:
+            # Chromium's sandbox cannot run as root; both programs run without it then.
+            env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+        time.sleep(self.args.pause)
+
+        loaded = {}
+        stderr_tail = []
+        start = time.monotonic()
+        proc = subprocess.Popen([self.programs[name]], env=env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, text=True, start_new_session=True)
+
+        def read_stderr():
+            for line in proc.stderr:
+                parts = line.split()
+                if len(parts) == 4 and parts[0] == "kvtrace" and parts[1] == "loaded" and not loaded:
+                    loaded.update(ok=parts[2] == "ok", at=int(parts[3]) / 1e9)
+                else:
+                    stderr_tail.append(line.rstrip())
+                    del stderr_tail[:-20]
+
+        reader = threading.Thread(target=read_stderr, daemon=True)
+        reader.start()
+
+        peak_rss = peak_pss = peak_procs = 0
+        seen = set()
+        failure = None
+        while True:
+            pids = process_tree(proc.pid)
+            seen.update(pids)
+            rss, pss, counted = memory(pids)
+            peak_rss, peak_pss = max(peak_rss, rss), max(peak_pss, pss)
+            peak_procs = max(peak_procs, counted)
+            now = time.monotonic()
+            if loaded and now >= loaded["at"] + self.args.settle:
+                break
+            if proc.poll() is not None:
+                failure = f"ended with {proc.returncode}"
+                break
+            if now - start > self.args.timeout:
+                failure = "timed out"
+                break
+            time.sleep(self.args.interval)
+
+        mapped = self.maps.first_map(proc.pid, start) if failure is None else None
+        self.stop(proc, seen)
+        bus.stop()
+        notified = os.path.exists(log) and os.path.getsize(log) > 0
+        shutil.rmtree(runtime, ignore_errors=True)
+        if not self.args.warm_profile:
+            shutil.rmtree(os.path.dirname(home), ignore_errors=True)
+        if failure is None and not loaded.get("ok"):
+            failure = "the page did not load" if loaded else "no load trace (is KV_STARTUP_TRACE on?)"
+        if failure is None and mapped is None:
+            failure = "no window was mapped"
+        if failure:
+            raise RuntimeError(f"{name} run {run}: {failure}\n" + "\n".join(stderr_tail))
+        return {"window": (mapped - start) * 1000, "loaded": (loaded["at"] - start) * 1000,
+                "rss": peak_rss / 1024, "pss": peak_pss / 1024, "procs": peak_procs, "notified": notified}
+
+    @staticmethod
+    def stop(proc, pids):
+        if proc.poll() is None:
+            os.killpg(proc.pid, signal.SIGTERM)
+        try:
+            proc.wait(10)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait()
+        # The engine's helpers leave on their own once the browser process is gone.
+        deadline = time.monotonic() + 10
+        while True:
+            alive = [p for p in pids if os.path.exists(f"/proc/{p}") and not zombie(p)]
+            if not alive:
+                return
+            if time.monotonic() > deadline:
+                for p in alive:
+                    try:
+                        os.kill(p, signal.SIGKILL)
+                    except OSError:
+                        pass
+                return
+            time.sleep(0.05)
+
+    def run(self):
+        order = ["panel", "baseline"]
+        total = self.args.warmup + self.args.pairs
+        for run in range(total):
+            warm = run < self.args.warmup
+            for name in order:
+                r = self.run_once(name, run)
+                label = "warm-up" if warm else f"pair {run - self.args.warmup + 1}"
+                print(f"{label:8} {name:8} window {r['window']:7.1f} ms  loaded {r['loaded']:7.1f} ms  "
+                      f"RSS {r['rss']:6.1f} MiB  PSS {r['pss']:6.1f} MiB  processes {r['procs']}"
+                      + ("  notified" if r["notified"] else ""), flush=True)
+                if not warm:
+                    self.results[name].append(r)
+
+    def report(self):
+        rows = [("window", "window on screen", "ms"), ("loaded", "product page loaded", "ms"),
+                ("rss", "peak RSS, process tree", "MiB"), ("pss", "peak PSS, process tree", "MiB")]
+        print()
+        print(f"medians of {self.args.pairs} pairs"
+              + (" (warm profile)" if self.args.warm_profile else " (fresh profile each run)"))
+        print(f"{'figure':26} {'panel':>10} {'baseline':>10} {'ratio':>7}  goal")
+        table = []
+        for key, title, unit in rows:
+            p = statistics.median(r[key] for r in self.results["panel"])
+            b = statistics.median(r[key] for r in self.results["baseline"])
+            ratio = p / b
+            goal = GOALS.get(key)
+            verdict = "" if goal is None else f"<= {goal:.1f}  {'met' if ratio <= goal else 'MISSED'}"
+            print(f"{title + ' (' + unit + ')':26} {p:10.1f} {b:10.1f} {ratio:7.2f}  {verdict}")
+            table.append((title, unit, p, b, ratio, goal))
+        if self.args.markdown:
+            print()
+            print("| Figure | Panel | Baseline | Panel/baseline | Goal |")
+            print("|---|---:|---:|---:|---|")
+            for title, unit, p, b, ratio, goal in table:
+                g = "" if goal is None else f"≤ {goal:.1f} ({'met' if ratio <= goal else 'missed'})"
+                print(f"| {title} | {p:.0f} {unit} | {b:.0f} {unit} | {ratio:.2f} | {g} |")
+
+
+def zombie(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except OSError:
+        return False
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", required=True, help="build folder configured with -DKV_STARTUP_TRACE=ON")
+    parser.add_argument("--pairs", type=int, default=7, help="measured panel/baseline pairs (default 7)")
+    parser.add_argument("--warmup", type=int, default=1, help="pairs run first and not counted (default 1)")
+    parser.add_argument("--settle", type=float, default=2.0,
+                        help="seconds to keep sampling memory after the page has loaded (default 2)")
+    # Reading smaps_rollup walks the page tables: about 13 ms of CPU per sample of a tree here.
+    parser.add_argument("--interval", type=float, default=0.1, help="memory sampling interval in s (default 0.1)")
+    parser.add_argument("--pause", type=float, default=0.5, help="idle seconds before each run")
+    parser.add_argument("--timeout", type=float, default=60)
+    parser.add_argument("--warm-profile", action="store_true",
+                        help="each program keeps its home (and profile) from run to run")
+    parser.add_argument("--panel-flags", default="", help="extra Chromium switches for the panel only")
+    parser.add_argument("--panel-env", action="append", default=[], metavar="NAME=VALUE",
+                        help="extra environment for the panel only, for trying settings")
+    parser.add_argument("--baseline-flags", default="", help="extra Chromium switches for the baseline only")
+    parser.add_argument("--markdown", action="store_true", help="also print the table as Markdown")
+    args = parser.parse_args()
+    if args.pairs < 1:
+        parser.error("--pairs must be at least 1")
+    if not os.environ.get("DISPLAY"):
+        raise SystemExit("no DISPLAY: run through scripts/bench")
+
+    bench = Bench(args)
+    try:
+        bench.run()
+        bench.report()
+    finally:
+        bench.close()
+
+
+if __name__ == "__main__":
+    main()
