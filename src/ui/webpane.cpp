@@ -6,7 +6,6 @@
 #include "webpage.h"
 #include "webprofile.h"
 
-#include <QQuickWidget>
 #include <QResizeEvent>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
@@ -23,13 +22,6 @@ WebPane::WebPane(QWidget *parent)
 {
     setObjectName(QStringLiteral("webMain"));
     setFocusPolicy(Qt::StrongFocus);
-    // The browser view renders through Qt Quick. Unless the window holds such a widget from
-    // the start, Qt destroys and recreates the native window when the engine arrives, and the
-    // window flickers off and on screen. A hidden, empty one is enough.
-    auto *surfaceKeeper = new QQuickWidget(this);
-    surfaceKeeper->setObjectName(QStringLiteral("surfaceKeeper"));
-    surfaceKeeper->setFocusPolicy(Qt::NoFocus);
-    surfaceKeeper->hide();
 }
 
 WebPane::~WebPane()

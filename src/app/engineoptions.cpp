@@ -1,0 +1,40 @@
+#include "engineoptions.h"
+
+#include <QQuickWindow>
+
+#include <algorithm>
+
+namespace kv {
+
+namespace {
+const QByteArrayList EngineSwitches = {QByteArrayLiteral("--disable-gpu")};
+constexpr char FlagsVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+constexpr char EngineArgsMarker[] = "--webEngineArgs";
+} // namespace
+
+EngineOptions::EngineOptions(int argc, char *argv[])
+    : m_args(argv, argv + argc)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+
+    // The engine takes its switches from QTWEBENGINE_CHROMIUM_FLAGS when that is set, and
+    // otherwise from the arguments after --webEngineArgs. Ours go first, so a user's own win.
+    if (qEnvironmentVariableIsSet(FlagsVariable)) {
+        qputenv(FlagsVariable, EngineSwitches.join(' ') + ' ' + qgetenv(FlagsVariable));
+    } else {
+        m_storage = EngineSwitches;
+        m_storage.prepend(QByteArray(EngineArgsMarker));
+        auto at = std::find_if(m_args.begin(), m_args.end(),
+                               [](const char *a) { return qstrcmp(a, EngineArgsMarker) == 0; });
+        if (at == m_args.end())
+            at = m_args.insert(at, m_storage[0].data());
+        std::vector<char *> ours;
+        for (qsizetype i = 1; i < m_storage.size(); ++i)
+            ours.push_back(m_storage[i].data());
+        m_args.insert(at + 1, ours.begin(), ours.end());
+    }
+    m_argc = static_cast<int>(m_args.size());
+    m_args.push_back(nullptr);
+}
+
+} // namespace kv

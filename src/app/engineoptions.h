@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArrayList>
+
+#include <vector>
+
+namespace kv {
+
+// How the browser engine runs in this program. The pane shows plain community pages:
+// software compositing, in the engine and in Qt Quick under the view, starts the page sooner
+// and keeps the GL driver out of every process (bench/README.md has the figures).
+// Construct before QApplication and hand it argc() and argv().
+class EngineOptions
+{
+public:
+    EngineOptions(int argc, char *argv[]);
+    EngineOptions(const EngineOptions &) = delete;
+    EngineOptions &operator=(const EngineOptions &) = delete;
+
+    int &argc() { return m_argc; }
+    char **argv() { return m_args.data(); }
+
+private:
+    QByteArrayList m_storage;
+    std::vector<char *> m_args;
+    int m_argc = 0;
+};
+
+} // namespace kv

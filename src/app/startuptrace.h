@@ -1,0 +1,11 @@
+#pragma once
+
+namespace kv {
+
+class WebPane;
+
+// Benchmark builds only (KV_STARTUP_TRACE): prints on stderr when the first page has loaded,
+// on the monotonic clock the start-up benchmark reads.
+void traceFirstLoad(WebPane *pane);
+
+} // namespace kv
