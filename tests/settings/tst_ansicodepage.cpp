@@ -1,6 +1,8 @@
 #include "settings/ansicodepage.h"
 
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kv;
@@ -163,18 +165,21 @@ void TestAnsiCodePage::systemFollowsLocale()
     QFETCH(QString, locale);
     QFETCH(QByteArray, name);
 
-    QProcess listing;
-    listing.start("locale", {"-a"});
-    if (listing.waitForFinished(10000) && locale.contains('.')) {
-        const QByteArray all = listing.readAllStandardOutput().toLower().replace("-", "");
-        if (!all.contains(locale.toLower().remove('-').toUtf8()))
-            QSKIP("the locale is not installed on this system");
-    }
     QProcess child;
     auto env = QProcessEnvironment::systemEnvironment();
     env.remove("LANG");
     env.remove("LC_CTYPE");
     env.insert("LC_ALL", locale);
+    // Few systems have zh_CN.GBK generated: build it into a private locale folder.
+    QTemporaryDir localeDir;
+    if (locale.contains('.')) {
+        const QStringList parts = locale.split('.');
+        QProcess localedef;
+        localedef.start("localedef", {"-i", parts[0], "-f", parts[1], localeDir.filePath(locale)});
+        QVERIFY(localedef.waitForFinished(60000));
+        QVERIFY2(QFileInfo(localeDir.filePath(locale)).isDir(), localedef.readAllStandardError().constData());
+        env.insert("LOCPATH", localeDir.path());
+    }
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationDirPath() + "/profilewriter", {"codepage"});
     QVERIFY(child.waitForFinished(30000));
