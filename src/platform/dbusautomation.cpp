@@ -1,5 +1,9 @@
 #include "dbusautomation.h"
 
+#include <QDeadlineTimer>
+
+#include <algorithm>
+
 #include "platformerror.h"
 
 #include <QDBusConnection>
@@ -134,13 +138,16 @@ std::unique_ptr<IAutomationObject> DBusAutomation::createObject(const QString &p
     if (!connection->isConnected())
         throw PlatformError("no session bus");
 
+    // Both questions together get one time limit, as does the call later.
+    const QDeadlineTimer deadline(m_timeoutMs);
+    const auto remainingMs = [&deadline] { return std::max(1, static_cast<int>(deadline.remainingTime())); };
     const std::optional<QVariant> owned =
-        connection->callBus(QStringLiteral("NameHasOwner"), {target->service}, m_timeoutMs);
+        connection->callBus(QStringLiteral("NameHasOwner"), {target->service}, remainingMs());
     if (!owned)
         throw PlatformError("the session bus did not answer");
     if (!owned->toBool()) {
         const std::optional<QVariant> activatable =
-            connection->callBus(QStringLiteral("ListActivatableNames"), {}, m_timeoutMs);
+            connection->callBus(QStringLiteral("ListActivatableNames"), {}, remainingMs());
         if (!activatable)
             throw PlatformError("the session bus did not answer");
         if (!activatable->toStringList().contains(target->service))

@@ -74,7 +74,14 @@ FrmSetWindow::FrmSetWindow(const AppServices &services, QWidget *parent)
                                                       services.pictureLoader, services.codePage});
 }
 
-FrmSetWindow::~FrmSetWindow() = default;
+FrmSetWindow::~FrmSetWindow()
+{
+    // The pane and its engine go first, while the handlers they report to still exist; and
+    // nothing reported during the teardown is handled.
+    m_ended = true;
+    delete m_pane;
+    m_pane = nullptr;
+}
 
 void FrmSetWindow::createButtons()
 {
@@ -123,6 +130,22 @@ void FrmSetWindow::showCentred()
         move(avail.center() - QPoint(width() / 2, height() / 2));
     }
     show();
+    m_centreWithFrame = true;
+}
+
+void FrmSetWindow::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    // The window manager's frame is known only once it has placed the window: centre the
+    // whole window, frame included, once.
+    if (!m_centreWithFrame || frameGeometry().size() == size())
+        return;
+    m_centreWithFrame = false;
+    if (const QScreen *s = screen()) {
+        const QPoint offset = s->availableGeometry().center() - frameGeometry().center();
+        if (!offset.isNull())
+            move(pos() + offset);
+    }
 }
 
 void FrmSetWindow::setCaption(const QString &caption)

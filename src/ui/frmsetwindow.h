@@ -57,6 +57,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
     void createButtons();
@@ -71,6 +72,7 @@ private:
     bool m_ended = false;
     bool m_startEngineAfterFirstPaint = true;
     bool m_painted = false;
+    bool m_centreWithFrame = false;
 };
 
 } // namespace kv

@@ -14,8 +14,19 @@
 namespace kv {
 
 namespace {
+
 constexpr qsizetype RememberedNavigations = 16;
+
+// The engine drops a scheme's default port (http://host:80/ becomes http://host/).
+QUrl withoutDefaultPort(QUrl url)
+{
+    const int defaultPort = url.scheme() == QLatin1String("https") ? 443 : url.scheme() == QLatin1String("http") ? 80 : -1;
+    if (defaultPort != -1 && url.port() == defaultPort)
+        url.setPort(-1);
+    return url;
 }
+
+} // namespace
 
 WebPane::WebPane(QWidget *parent)
     : QWidget(parent)
@@ -105,8 +116,9 @@ void WebPane::onLoadingChanged(const QWebEngineLoadingInfo &info)
 
 QString WebPane::addressText(const QUrl &url) const
 {
+    const QUrl reported = withoutDefaultPort(url);
     for (auto it = m_navigated.crbegin(); it != m_navigated.crend(); ++it) {
-        if (it->first == url)
+        if (withoutDefaultPort(it->first) == reported)
             return it->second;
     }
     return url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);

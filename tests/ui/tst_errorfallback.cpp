@@ -33,6 +33,8 @@ private slots:
     void otherFailuresAreLeftAlone_data();
     void otherFailuresAreLeftAlone();
     void productPageLoadsNormally();
+    void failureReportsTheNavigatedText_data();
+    void failureReportsTheNavigatedText();
 
 private:
     void settle(const QString &lastUrl);
@@ -136,7 +138,6 @@ void TestErrorFallback::productPageFails()
                                                    QStringLiteral("/softinfo/kvvelmoria.htm")),
                               served, 10000);
 
-    // It really renders: its Chinese text is on the page and its picture has loaded.
     // It really renders: its Chinese text is on the page and the pane is not blank. Scripts
     // cannot run in a saved page, so the text comes from the engine itself.
     QString text;
@@ -199,6 +200,29 @@ void TestErrorFallback::productPageLoadsNormally()
     const QList<LoadEvent> expected{{Community::HomePageUrl, QWebEngineLoadingInfo::LoadSucceededStatus}};
     settle(Community::HomePageUrl);
     QCOMPARE(m_events, expected);
+}
+
+// The engine normalises what it was given; the handler must still see the very text that was
+// navigated, or the comparison with the product address could never hold.
+void TestErrorFallback::failureReportsTheNavigatedText_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("as configured") << Community::HomePageUrl;
+    QTest::newRow("default port written out") << QStringLiteral("http://www.kelvore.example:80/softinfo/kvvelmoria.htm");
+    QTest::newRow("upper-case host") << QStringLiteral("http://WWW.KELVORE.EXAMPLE/softinfo/kvvelmoria.htm");
+}
+
+void TestErrorFallback::failureReportsTheNavigatedText()
+{
+    QFETCH(QString, address);
+    QVERIFY(m_site.fail(QStringLiteral("/softinfo/kvvelmoria.htm"), QStringLiteral("500")));
+    QStringList reported;
+    const auto connection = connect(m_window->webMain(), &WebPane::navigateError, this,
+                                    [&](const QString &text) { reported << text; });
+    m_window->webMain()->navigate(address);
+    QTRY_VERIFY_WITH_TIMEOUT(!reported.isEmpty(), 20000);
+    disconnect(connection);
+    QCOMPARE(reported.first(), address);
 }
 
 QTEST_MAIN(TestErrorFallback)

@@ -146,10 +146,13 @@ void TestMainWindow::minimiseAndRestore()
     QCOMPARE(fx.window.scaleWidth(), 0.f);
     QCOMPARE(fx.window.fraButton()->height(), 0);
     QCOMPARE(fx.window.webMain()->geometry(), QRect(114, 2, 776, 547)); // keeps its last size
+    // Restored to another size than it had: everything fits the new client area.
+    fx.window.resize(1024, 700);
+    QCOMPARE(fx.window.webMain()->geometry(), QRect(114, 2, 776, 547));
     fx.window.setWindowState(Qt::WindowNoState);
     QTRY_VERIFY(!fx.window.isMinimized());
-    QTRY_COMPARE(fx.window.fraButton()->geometry(), QRect(2, -2, 111, 550));
-    QCOMPARE(fx.window.webMain()->geometry(), QRect(114, 2, 776, 547));
+    QTRY_COMPARE(fx.window.fraButton()->geometry(), QRect(2, -2, 111, 700));
+    QCOMPARE(fx.window.webMain()->geometry(), QRect(114, 2, 910, 697));
 }
 
 void TestMainWindow::coloursAreExact()
