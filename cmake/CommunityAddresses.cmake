@@ -13,7 +13,5 @@ endforeach()
 
 # The tooltip of the home button shows the site address without its final '/'.
 string(REGEX REPLACE "/$" "" KV_SITE_URL_NO_SLASH "${KV_SITE_URL}")
-string(REGEX REPLACE "^https?://([^/:]+).*$" "\\1" KV_SITE_HOST "${KV_SITE_URL}")
-string(REGEX REPLACE "^https?://([^/:]+).*$" "\\1" KV_FORUM_HOST "${KV_FORUM_URL}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/communityaddresses.h.in
                ${CMAKE_BINARY_DIR}/generated/communityaddresses.h @ONLY)

@@ -1,14 +1,12 @@
 // The floor the panel is measured against: the smallest Qt WebEngine program that shows one
 // view of the panel's client size with the panel's first page. It prints when that page has
 // loaded, in the same form as the panel's start-up trace.
+#include "app/loadtrace.h"
 #include "communityaddresses.h"
 #include "ui/frmsetwindow.h"
 
 #include <QApplication>
 #include <QWebEngineView>
-
-#include <cstdio>
-#include <ctime>
 
 int main(int argc, char *argv[])
 {
@@ -19,15 +17,7 @@ int main(int argc, char *argv[])
     view.setWindowTitle(QStringLiteral("kvbaseline"));
     view.resize(kv::FrmSetWindow::ClientSize);
     QObject::connect(
-        &view, &QWebEngineView::loadFinished, &view,
-        [](bool ok) {
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            std::fprintf(stderr, "kvtrace loaded %s %lld\n", ok ? "ok" : "failed",
-                         static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
-            std::fflush(stderr);
-        },
-        Qt::SingleShotConnection);
+        &view, &QWebEngineView::loadFinished, &view, &kv::printLoadTrace, Qt::SingleShotConnection);
     view.load(QUrl(Community::HomePageUrl));
     view.show();
     return QApplication::exec();

@@ -30,7 +30,6 @@ public:
     void setHeight(float height) override;
 
     void createEngine();
-    bool hasEngine() const { return m_view != nullptr; }
     QWebEngineView *view() const { return m_view; }
     WebPage *page() const { return m_page; }
 
