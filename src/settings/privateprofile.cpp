@@ -626,7 +626,13 @@ BOOL WritePrivateProfileStringA(const char *lpAppName, const char *lpKeyName, co
     if (old.exists && ::faccessat(AT_FDCWD, target->constData(), W_OK, AT_EACCESS) != 0)
         return 0; // a read-only file stays as it is, as on Windows
 
-    const QByteArray updated = edit(old.data, scan.trim(lpAppName), lpKeyName, lpString, codePage);
+    QByteArray updated = edit(old.data, scan.trim(lpAppName), lpKeyName, lpString, codePage);
+    // Readers skip a UTF-8 signature at the start of the file. Where the text itself now begins
+    // with those bytes (a name that starts with U+FEFF), a signature in front keeps them part
+    // of the first line.
+    constexpr char Signature[] = "\xEF\xBB\xBF";
+    if (codePage.isUtf8() && !old.data.startsWith(Signature) && updated.startsWith(Signature))
+        updated.prepend(Signature);
     if (updated == old.data)
         return 1;
     return replaceFile(dirFd, base, updated, old.exists ? &old.st : nullptr) ? 1 : 0;

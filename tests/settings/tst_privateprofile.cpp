@@ -114,6 +114,7 @@ void TestPrivateProfile::readValue_data()
     QTest::newRow("empty key name gives default") << u << QByteArray("[s]\n=v\n") << QByteArray("s") << QByteArray("") << QByteArray("d") << QByteArray("d");
     QTest::newRow("line without = is no key") << u << QByteArray("[s]\nk\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("d");
     QTest::newRow("UTF-8 signature before first header") << u << QByteArray("\xEF\xBB\xBF[s]\nk=v\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("v");
+    QTest::newRow("name starting with U+FEFF after the signature") << u << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFk=v\n") << QByteArray("") << QByteArray("\xEF\xBB\xBFk") << QByteArray("d") << QByteArray("v");
     QTest::newRow("UTF-8 names and values") << u << QString("[按钮]\n图=值\n").toUtf8() << QString("按钮").toUtf8() << QString("图").toUtf8() << QByteArray("d") << QString("值").toUtf8();
 
     // GBK: 乚 ends in ']', 乕 in '[', 乗 in '\'; 丄 and 乤 differ only in the case of their trail byte.
@@ -251,6 +252,9 @@ void TestPrivateProfile::write_data()
     QTest::newRow("key before the first header") << u << QByteArray("k=1\n\n[s]\n") << QByteArray("") << QByteArray("j") << QByteArray("v") << QByteArray("k=1\nj=v\n\n[s]\n");
     QTest::newRow("first key before any header") << u << QByteArray("[s]\n") << QByteArray("") << QByteArray("j") << QByteArray("v") << QByteArray("j=v\n[s]\n");
     QTest::newRow("UTF-8 signature kept") << u << QByteArray("\xEF\xBB\xBF[s]\n") << QByteArray("") << QByteArray("j") << QByteArray("v") << QByteArray("\xEF\xBB\xBFj=v\n[s]\n");
+    // Readers skip one signature, so a first line that itself starts with U+FEFF gets one in front.
+    QTest::newRow("name starting with U+FEFF first in a new file") << u << NoFile << QByteArray("") << QByteArray("\xEF\xBB\xBFk") << QByteArray("v") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFk=v\n");
+    QTest::newRow("deletion moves a name starting with U+FEFF first") << u << QByteArray("a=1\n\xEF\xBB\xBF" "b=2\n") << QByteArray("") << QByteArray("a") << Null << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "b=2\n");
     QTest::newRow("delete key") << u << QByteArray("[s]\na=1\n K = v\nb=2\n") << QByteArray("s") << QByteArray("k") << Null << QByteArray("[s]\na=1\nb=2\n");
     QTest::newRow("delete first of duplicate keys") << u << QByteArray("[s]\nk=1\nk=2\n") << QByteArray("s") << QByteArray("k") << Null << QByteArray("[s]\nk=2\n");
     QTest::newRow("delete last key without line end") << u << QByteArray("[s]\na=1\nk=2") << QByteArray("s") << QByteArray("k") << Null << QByteArray("[s]\na=1\n");
