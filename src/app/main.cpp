@@ -1,8 +1,10 @@
+#include "app/displayguard.h"
 #include "app/engineoptions.h"
 #include "platform/dbusautomation.h"
 #include "platform/desktopshell.h"
 #include "platform/linuxapplication.h"
 #include "platform/qtpictureloader.h"
+#include "platform/terminationsignals.h"
 #include "settings/ansicodepage.h"
 #include "ui/frmsetwindow.h"
 #include "ui/translations.h"
@@ -15,9 +17,18 @@
 
 int main(int argc, char *argv[])
 {
+    if (!kv::DisplayGuard::displayNamed()) {
+        kv::DisplayGuard::reportNoDisplay();
+        return 1;
+    }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     kv::EngineOptions engine(argc, argv);
+    kv::DisplayGuard::watchPlatformStart();
     QApplication application(engine.argc(), engine.argv());
+    kv::DisplayGuard::endWatch();
+    // A logout, Ctrl+C or a closed terminal end the program as its exit button does; one
+    // that comes during start-up waits in the pipe until the window runs.
+    kv::TerminationSignals terminationSignals;
     QCoreApplication::setApplicationName(QStringLiteral("kvvelmoria"));
     QGuiApplication::setApplicationDisplayName(QString());
     QGuiApplication::setDesktopFileName(QStringLiteral("org.kelvore.Kvvelmoria"));
@@ -29,6 +40,7 @@ int main(int argc, char *argv[])
     kv::QtPictureLoader pictureLoader;
     kv::FrmSetWindow window({app, automation, shell, pictureLoader, kv::AnsiCodePage::system()});
     app.setOnEnd([&window] { window.hide(); });
+    QObject::connect(&terminationSignals, &kv::TerminationSignals::received, &window, [&window] { window.endProgram(); });
 #ifdef KV_STARTUP_TRACE
     kv::traceFirstLoad(window.webMain());
 #endif
@@ -36,6 +48,8 @@ int main(int argc, char *argv[])
     window.load();
     if (window.hasEnded())
         return 0;
+    if (automation.busWasSilent())
+        kv::DBusAutomation::forgetSessionBus();
     window.showCentred();
     return QApplication::exec();
 }

@@ -1,16 +1,21 @@
 #include "dbusautomation.h"
 
-#include <QDeadlineTimer>
-
-#include <algorithm>
-
 #include "platformerror.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
+#include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QRegularExpression>
 
+#include <dbus/dbus.h>
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
 
 namespace kv {
 
@@ -25,82 +30,243 @@ bool isNameElement(const QString &element)
 }
 
 constexpr qsizetype MaxNameLength = 255;
+constexpr const char *BusService = "org.freedesktop.DBus";
+constexpr const char *BusPath = "/org/freedesktop/DBus";
 
-// A private connection per object: released with the object, and independent of whatever
-// session bus the process may have connected to before.
-class BusConnection
+std::atomic<int> s_runningWorkers = 0;
+
+// One private connection, used by one worker at a time. Whoever drops the last reference
+// closes it: the object when its worker is done, or an abandoned worker when it finishes.
+class Link
 {
 public:
-    explicit BusConnection(const QString &address)
-        : m_name(QStringLiteral("kv-automation-%1").arg(++s_serial))
-        , m_connection(address.isEmpty()
-                           ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_name)
-                           : QDBusConnection::connectToBus(address, m_name))
+    explicit Link(DBusConnection *connection) : m_connection(connection) {}
+    ~Link()
     {
+        dbus_connection_close(m_connection);
+        dbus_connection_unref(m_connection);
     }
-    ~BusConnection() { QDBusConnection::disconnectFromBus(m_name); }
-    BusConnection(const BusConnection &) = delete;
-    BusConnection &operator=(const BusConnection &) = delete;
+    Link(const Link &) = delete;
+    Link &operator=(const Link &) = delete;
 
-    bool isConnected() const { return m_connection.isConnected(); }
-
-    // The reply, or nothing on an error reply or when no reply came in time.
-    std::optional<QDBusMessage> call(const QDBusMessage &message, int timeoutMs)
-    {
-        // Block, not BlockWithGui: no window event may run inside the load handler.
-        const QDBusMessage reply = m_connection.call(message, QDBus::Block, timeoutMs);
-        if (reply.type() != QDBusMessage::ReplyMessage)
-            return std::nullopt;
-        return reply;
-    }
-
-    std::optional<QVariant> callBus(const QString &method, const QVariantList &args, int timeoutMs)
-    {
-        QDBusMessage message = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-            QStringLiteral("org.freedesktop.DBus"), method);
-        message.setArguments(args);
-        const std::optional<QDBusMessage> reply = call(message, timeoutMs);
-        if (!reply || reply->arguments().isEmpty())
-            return std::nullopt;
-        return reply->arguments().constFirst();
-    }
+    DBusConnection *get() const { return m_connection; }
 
 private:
-    static inline std::atomic<int> s_serial = 0;
-    QString m_name;
-    QDBusConnection m_connection;
+    DBusConnection *m_connection;
 };
+
+// Frees a libdbus message or error at the end of a scope.
+struct MessageRef
+{
+    DBusMessage *message = nullptr;
+    ~MessageRef()
+    {
+        if (message)
+            dbus_message_unref(message);
+    }
+};
+
+struct ErrorScope
+{
+    DBusError error;
+    ErrorScope() { dbus_error_init(&error); }
+    ~ErrorScope() { dbus_error_free(&error); }
+};
+
+// The reply to a method call, or null on an error reply or when no reply came in time.
+DBusMessage *callBlocking(DBusConnection *connection, DBusMessage *message, int timeoutMs)
+{
+    ErrorScope err;
+    return dbus_connection_send_with_reply_and_block(connection, message, std::max(1, timeoutMs), &err.error);
+}
+
+DBusMessage *newCall(const std::string &service, const std::string &path, const std::string &interface,
+                     const std::string &method)
+{
+    return dbus_message_new_method_call(service.c_str(), path.c_str(), interface.c_str(), method.c_str());
+}
+
+// Runs work on a thread of its own and waits for its result until the deadline. Nothing when
+// the time ran out (or no thread could be started): the work then finishes on its own, and
+// its result goes nowhere. work must not throw and must capture nothing it does not own.
+template<typename Result, typename Work>
+std::optional<Result> runBounded(Work work, const QDeadlineTimer &deadline)
+{
+    struct Shared
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<Result> result;
+    };
+    auto shared = std::make_shared<Shared>();
+    // The thread owns its copies of shared and work and drops both before the count falls,
+    // so a count of 0 means that every connection a worker held is closed.
+    auto body = [](std::shared_ptr<Shared> state, std::unique_ptr<Work> job) {
+        Result result = (*job)();
+        job.reset();
+        {
+            const std::lock_guard lock(state->mutex);
+            state->result = std::move(result);
+        }
+        state->done.notify_all();
+        state.reset();
+        --s_runningWorkers;
+    };
+    ++s_runningWorkers;
+    try {
+        std::thread(body, shared, std::make_unique<Work>(std::move(work))).detach();
+    } catch (const std::system_error &) {
+        --s_runningWorkers;
+        return std::nullopt;
+    }
+    std::unique_lock lock(shared->mutex);
+    shared->done.wait_for(lock, std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())),
+                          [&shared] { return shared->result.has_value(); });
+    return std::move(shared->result);
+}
+
+enum class Creation { Created, NoBus, NoAnswer, NotRegistered };
+
+struct Created
+{
+    Creation outcome = Creation::NoBus;
+    std::shared_ptr<Link> link;
+};
+
+// Connects (and registers) a private connection to the bus, then asks whether the service
+// is owned or activatable. Stops at the first step that fails, or once abandoned.
+Created connectAndFind(const std::string &address, const std::string &service, int timeoutMs,
+                       const std::shared_ptr<std::atomic<bool>> &abandoned)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    const auto remainingMs = [&deadline] { return static_cast<int>(deadline.remainingTime()); };
+    ErrorScope err;
+    // Opened and greeted by hand: libdbus's own helpers for this (dbus_bus_get_private,
+    // dbus_bus_register) hold a process-wide lock for as long as the bus keeps silent, which
+    // would stall Qt's own use of the bus too.
+    DBusConnection *connection = dbus_connection_open_private(address.c_str(), &err.error);
+    if (!connection)
+        return {};
+    // libdbus would end the whole process when a bus connection is lost.
+    dbus_connection_set_exit_on_disconnect(connection, FALSE);
+    auto link = std::make_shared<Link>(connection);
+    MessageRef hello{newCall(BusService, BusPath, BusService, "Hello")};
+    if (!hello.message)
+        return {};
+    MessageRef welcome{callBlocking(connection, hello.message, remainingMs())};
+    if (!welcome.message)
+        return {Creation::NoAnswer, {}};
+    if (*abandoned)
+        return {};
+
+    MessageRef ask{newCall(BusService, BusPath, BusService, "NameHasOwner")};
+    const char *name = service.c_str();
+    if (!ask.message || !dbus_message_append_args(ask.message, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID))
+        return {Creation::NoAnswer, {}};
+    MessageRef owned{callBlocking(connection, ask.message, remainingMs())};
+    dbus_bool_t hasOwner = FALSE;
+    if (!owned.message
+        || !dbus_message_get_args(owned.message, &err.error, DBUS_TYPE_BOOLEAN, &hasOwner, DBUS_TYPE_INVALID))
+        return {Creation::NoAnswer, {}};
+    if (hasOwner)
+        return {Creation::Created, link};
+    if (*abandoned)
+        return {Creation::NoAnswer, {}};
+
+    MessageRef list{newCall(BusService, BusPath, BusService, "ListActivatableNames")};
+    if (!list.message)
+        return {Creation::NoAnswer, {}};
+    MessageRef names{callBlocking(connection, list.message, remainingMs())};
+    if (!names.message)
+        return {Creation::NoAnswer, {}};
+    DBusMessageIter reply;
+    DBusMessageIter item;
+    if (!dbus_message_iter_init(names.message, &reply) || dbus_message_iter_get_arg_type(&reply) != DBUS_TYPE_ARRAY
+        || dbus_message_iter_get_element_type(&reply) != DBUS_TYPE_STRING)
+        return {Creation::NoAnswer, {}};
+    for (dbus_message_iter_recurse(&reply, &item); dbus_message_iter_get_arg_type(&item) == DBUS_TYPE_STRING;
+         dbus_message_iter_next(&item)) {
+        const char *activatable = nullptr;
+        dbus_message_iter_get_basic(&item, &activatable);
+        if (service == activatable)
+            return {Creation::Created, link};
+    }
+    return {Creation::NotRegistered, {}};
+}
+
+struct CallResult
+{
+    bool answered = false;
+    std::optional<std::string> firstText;
+};
+
+CallResult callMethod(Link &link, const DBusAutomation::Target &target, const std::string &method,
+                      const std::string &byRef, const std::string &byVal, int timeoutMs)
+{
+    MessageRef message{newCall(target.service.toStdString(), target.path.toStdString(),
+                               target.interface.toStdString(), method)};
+    const char *first = byRef.c_str();
+    const char *second = byVal.c_str();
+    if (!message.message
+        || !dbus_message_append_args(message.message, DBUS_TYPE_STRING, &first, DBUS_TYPE_STRING, &second,
+                                     DBUS_TYPE_INVALID))
+        return {};
+    MessageRef reply{callBlocking(link.get(), message.message, timeoutMs)};
+    if (!reply.message)
+        return {};
+    CallResult result{true, std::nullopt};
+    DBusMessageIter args;
+    if (dbus_message_iter_init(reply.message, &args) && dbus_message_iter_get_arg_type(&args) == DBUS_TYPE_STRING) {
+        const char *text = nullptr;
+        dbus_message_iter_get_basic(&args, &text);
+        result.firstText = text;
+    }
+    return result;
+}
+
+// libdbus takes texts as NUL-terminated UTF-8; an embedded NUL would cut them short.
+std::string toWire(const QString &text)
+{
+    return text.toUtf8().replace('\0', QByteArray()).toStdString();
+}
 
 class DBusAutomationObject : public IAutomationObject
 {
 public:
-    DBusAutomationObject(std::unique_ptr<BusConnection> connection, DBusAutomation::Target target,
-                         int timeoutMs)
-        : m_connection(std::move(connection)), m_target(std::move(target)), m_timeoutMs(timeoutMs)
+    DBusAutomationObject(std::shared_ptr<Link> link, DBusAutomation::Target target, int timeoutMs)
+        : m_link(std::move(link)), m_target(std::move(target)), m_timeoutMs(timeoutMs)
     {
     }
 
     void callByName(const QString &method, QString &byRefArg, const QString &byValArg) override
     {
-        // Qt would refuse to send a bad member name and warn about it; fail quietly instead.
+        // libdbus would abort the process on a bad member name; fail quietly instead.
         if (method.size() > MaxNameLength || !isNameElement(method))
             throw PlatformError("invalid method name");
-        QDBusMessage message = QDBusMessage::createMethodCall(m_target.service, m_target.path,
-                                                              m_target.interface, method);
-        message << byRefArg << byValArg;
+        if (!m_link)
+            throw PlatformError("the connection was abandoned");
+        const QDeadlineTimer deadline(m_timeoutMs);
+        // The worker gets copies and its own reference to the connection.
+        auto work = [link = m_link, target = m_target, name = method.toStdString(), byRef = toWire(byRefArg),
+                     byVal = toWire(byValArg), timeoutMs = m_timeoutMs] {
+            return callMethod(*link, target, name, byRef, byVal, timeoutMs);
+        };
+        const std::optional<CallResult> result = runBounded<CallResult>(std::move(work), deadline);
+        if (!result) {
+            // A worker still blocked on this connection keeps it; no later call may share it.
+            m_link.reset();
+            throw PlatformError("the component did not answer in time");
+        }
         // The error's text stays here: nothing of a failed call reaches the user.
-        const std::optional<QDBusMessage> reply = m_connection->call(message, m_timeoutMs);
-        if (!reply)
+        if (!result->answered)
             throw PlatformError("the component's method failed");
         // A text answered first stands for the by-reference argument as the component left it.
-        const QVariantList results = reply->arguments();
-        if (!results.isEmpty() && results.constFirst().metaType() == QMetaType::fromType<QString>())
-            byRefArg = results.constFirst().toString();
+        if (result->firstText)
+            byRefArg = QString::fromStdString(*result->firstText);
     }
 
 private:
-    std::unique_ptr<BusConnection> m_connection;
+    std::shared_ptr<Link> m_link;
     DBusAutomation::Target m_target;
     int m_timeoutMs;
 };
@@ -126,34 +292,56 @@ std::optional<DBusAutomation::Target> DBusAutomation::targetOf(const QString &pr
     return Target{progId, QLatin1Char('/') + elements.join(QLatin1Char('/')), progId};
 }
 
+QString DBusAutomation::sessionBusAddress()
+{
+    // Where libdbus itself would look: the environment, then the runtime folder's socket.
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    if (!address.isEmpty())
+        return address;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/bus")).exists())
+        return QStringLiteral("unix:path=") + runtime + QStringLiteral("/bus");
+    return QStringLiteral("autolaunch:");
+}
+
+void DBusAutomation::forgetSessionBus()
+{
+    qputenv("DBUS_SESSION_BUS_ADDRESS", NoBusAddress);
+}
+
+int DBusAutomation::runningWorkers()
+{
+    return s_runningWorkers;
+}
+
 std::unique_ptr<IAutomationObject> DBusAutomation::createObject(const QString &progId)
 {
     const std::optional<Target> target = targetOf(progId);
     if (!target)
         throw PlatformError("not a class name");
 
-    const QString address =
-        m_busAddress.isEmpty() ? qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS") : m_busAddress;
-    auto connection = std::make_unique<BusConnection>(address);
-    if (!connection->isConnected())
-        throw PlatformError("no session bus");
-
-    // Both questions together get one time limit, as does the call later.
+    const QString address = m_busAddress.isEmpty() ? sessionBusAddress() : m_busAddress;
+    dbus_threads_init_default();
     const QDeadlineTimer deadline(m_timeoutMs);
-    const auto remainingMs = [&deadline] { return std::max(1, static_cast<int>(deadline.remainingTime())); };
-    const std::optional<QVariant> owned =
-        connection->callBus(QStringLiteral("NameHasOwner"), {target->service}, remainingMs());
-    if (!owned)
-        throw PlatformError("the session bus did not answer");
-    if (!owned->toBool()) {
-        const std::optional<QVariant> activatable =
-            connection->callBus(QStringLiteral("ListActivatableNames"), {}, remainingMs());
-        if (!activatable)
-            throw PlatformError("the session bus did not answer");
-        if (!activatable->toStringList().contains(target->service))
-            throw PlatformError("class not registered");
+    auto abandoned = std::make_shared<std::atomic<bool>>(false);
+    auto work = [address = address.toStdString(), service = target->service.toStdString(),
+                 timeoutMs = m_timeoutMs, abandoned] { return connectAndFind(address, service, timeoutMs, abandoned); };
+    std::optional<Created> created = runBounded<Created>(std::move(work), deadline);
+    if (!created || created->outcome == Creation::NoAnswer) {
+        *abandoned = true;
+        m_busSilent = true;
+        throw PlatformError("the session bus did not answer in time");
     }
-    return std::make_unique<DBusAutomationObject>(std::move(connection), *target, m_timeoutMs);
+    switch (created->outcome) {
+    case Creation::Created:
+        return std::make_unique<DBusAutomationObject>(std::move(created->link), *target, m_timeoutMs);
+    case Creation::NoBus:
+        throw PlatformError("no session bus");
+    case Creation::NoAnswer:
+    case Creation::NotRegistered:
+        break;
+    }
+    throw PlatformError("class not registered");
 }
 
 } // namespace kv

@@ -12,8 +12,12 @@ namespace kv {
 // the object "/A/B" and the interface "A.B". An object counts as creatable when its name is
 // owned or activatable; the bus starts an activatable component on the first call.
 //
-// Every wait on the bus is bounded by the time-out: the launch announcement runs before the
-// window appears, and D-Bus's own default would keep the window away for 25 s.
+// The launch announcement runs before the window appears, so every step of it is bounded by
+// the time-out, connecting to the bus included: creation (connect, register, the two
+// questions) gets one time limit and each call another. libdbus cannot cancel a blocking
+// connect or call, so each step runs on a worker thread of its own that is abandoned when
+// the time is up; an abandoned step finishes on its own later, touches nothing but its own
+// connection and never goes on to the next step.
 class DBusAutomation : public IAutomation
 {
 public:
@@ -36,9 +40,24 @@ public:
 
     std::unique_ptr<IAutomationObject> createObject(const QString &progId) override;
 
+    // Whether a creation found the bus silent: it did not answer in time at all.
+    bool busWasSilent() const { return m_busSilent; }
+    // The session bus as libdbus would find it.
+    static QString sessionBusAddress();
+    // Points this process, and what it starts, at no session bus: after a silent bus, Qt's
+    // own users of it (the accessibility bridge, as the window appears) would otherwise wait
+    // on it with no limit of ours.
+    static void forgetSessionBus();
+    // The address forgetSessionBus() sets: one that libdbus refuses at once.
+    static constexpr const char *NoBusAddress = "kvvelmoria-no-session-bus:";
+
+    // Worker threads still running, abandoned ones included; for tests and diagnostics.
+    static int runningWorkers();
+
 private:
     int m_timeoutMs;
     QString m_busAddress;
+    bool m_busSilent = false;
 };
 
 } // namespace kv

@@ -6,11 +6,6 @@
 
 namespace kv {
 
-LinuxApplication::LinuxApplication(QString lockFilePath)
-    : m_lock(std::move(lockFilePath))
-{
-}
-
 QString LinuxApplication::path() const
 {
     // The folder of the real executable (Qt resolves /proc/self/exe), so a start through a

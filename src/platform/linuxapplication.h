@@ -10,7 +10,7 @@ namespace kv {
 class LinuxApplication : public IApplication
 {
 public:
-    explicit LinuxApplication(QString lockFilePath = InstanceLock::defaultLockFilePath());
+    LinuxApplication() = default;
 
     QString path() const override;
     bool prevInstance() override;

@@ -1,5 +1,7 @@
 #include "downloaddialogs.h"
 
+#include <QAbstractButton>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -24,23 +26,65 @@ DownloadDialogs::~DownloadDialogs()
         delete dialog.data();
 }
 
+namespace {
+
+// Shows a dialog without making it modal and waits for its answer: the window and its
+// buttons keep working meanwhile. Ending the program ends the wait (as every event loop is
+// left) and counts as no answer; so does the dialog going away. The caller deletes it.
+int waitForAnswer(QDialog *dialog)
+{
+    const QPointer<QDialog> guard(dialog);
+    int result = QDialog::Rejected;
+    QEventLoop loop;
+    QObject::connect(dialog, &QDialog::finished, &loop, [&](int answer) {
+        result = answer;
+        loop.quit();
+    });
+    QObject::connect(dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    loop.exec();
+    if (!guard || guard->isVisible())
+        result = QDialog::Rejected; // gone, or the program is ending
+    return result;
+}
+
+} // namespace
+
 QString DownloadDialogs::askSavePath(const QString &title, const QString &proposedPath)
 {
+    auto *dialog = new QFileDialog(m_parent, title);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
     // Replacing a file is asked by the download logic, in its own words.
-    return QFileDialog::getSaveFileName(m_parent, title, proposedPath, QString(), nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    dialog->selectFile(proposedPath);
+    const QPointer<QFileDialog> guard(dialog);
+    const bool accepted = waitForAnswer(dialog) == QDialog::Accepted;
+    const QString path = accepted && guard ? guard->selectedFiles().value(0) : QString();
+    delete guard.data();
+    return path;
 }
 
 bool DownloadDialogs::confirm(const QString &title, const QString &text)
 {
-    return QMessageBox::question(m_parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-        == QMessageBox::Yes;
+    auto *box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, m_parent);
+    box->setDefaultButton(QMessageBox::No);
+    const QPointer<QMessageBox> guard(box);
+    bool yes = false;
+    QObject::connect(box, &QMessageBox::buttonClicked, box,
+                     [&yes, box](QAbstractButton *button) { yes = box->standardButton(button) == QMessageBox::Yes; });
+    const bool answered = waitForAnswer(box) != QDialog::Rejected;
+    delete guard.data();
+    return answered && yes;
 }
 
 void DownloadDialogs::inform(Notice kind, const QString &title, const QString &text)
 {
     // Not modal: the notice comes from inside the engine's callbacks, which must not wait.
-    auto *box = new QMessageBox(kind == Notice::Done ? QMessageBox::Information : QMessageBox::Warning, title,
+    auto *box = new QMessageBox(kind == Notice::Failed ? QMessageBox::Warning : QMessageBox::Information, title,
                                 text, QMessageBox::Ok, m_parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);

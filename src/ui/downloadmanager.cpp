@@ -21,18 +21,47 @@ DownloadManager::~DownloadManager() = default;
 
 QString DownloadManager::defaultFolder()
 {
-    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (!downloads.isEmpty() && QFileInfo(downloads).isDir())
-        return downloads;
-    return QDir::homePath();
+    // A download folder that is the home folder itself (or none at all) would put the files,
+    // hidden ones included, straight into the home folder.
+    const QString home = QDir::homePath();
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (folder.isEmpty() || QDir(folder) == QDir(home))
+        folder = home + QStringLiteral("/Downloads");
+    // When it cannot be made, the save question shows it all the same and the user picks another.
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString DownloadManager::safeFileName(const QString &suggestedName)
+{
+    // The name comes from the server or the page: only its last part may name a file here,
+    // whichever separator it uses, and it may not hide the file or smuggle control characters.
+    QString name = suggestedName.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
+    name.removeIf([](QChar c) { return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format; });
+    name = name.trimmed();
+    while (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1Char(' ')))
+        name.remove(0, 1);
+    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+    // File systems take 255 bytes; keep the type at the end when the name is cut.
+    constexpr qsizetype MaxBytes = 200;
+    if (name.toUtf8().size() > MaxBytes) {
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        QString suffix = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
+        QString base = name.left(name.size() - suffix.size());
+        while (!base.isEmpty() && (base + suffix).toUtf8().size() > MaxBytes) {
+            base.chop(1);
+            if (!base.isEmpty() && base.back().isHighSurrogate())
+                base.chop(1);
+        }
+        name = base.trimmed() + suffix;
+    }
+    return name.isEmpty() ? QStringLiteral("download") : name;
 }
 
 QString DownloadManager::proposedPath(const QString &folder, const QString &suggestedName)
 {
-    // The engine's name comes from the server; only its last part may name a file here.
-    QString name = QFileInfo(suggestedName).fileName();
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        name = QStringLiteral("download");
+    const QString name = safeFileName(suggestedName);
     const QDir dir(folder);
     QString path = dir.filePath(name);
     if (!QFileInfo::exists(path))
@@ -40,7 +69,6 @@ QString DownloadManager::proposedPath(const QString &folder, const QString &sugg
 
     const QFileInfo info(name);
     const QString suffix = info.suffix();
-    // A name such as ".config" has no base before its only dot: keep it whole.
     const bool hasSuffix = !suffix.isEmpty() && !info.completeBaseName().isEmpty();
     const QString base = hasSuffix ? name.left(name.size() - suffix.size() - 1) : name;
     for (int n = 1;; ++n) {
@@ -132,11 +160,54 @@ QString DownloadManager::failedText(const QString &fileName, Request::DownloadIn
     return QStringLiteral("“%1”下载失败。\n%2").arg(fileName, failureText(reason));
 }
 
+QString DownloadManager::refusedTitle()
+{
+    return QStringLiteral("已阻止下载");
+}
+
+QString DownloadManager::refusedText()
+{
+    return QStringLiteral("网页自动发起了多个下载，面板已将其阻止。\n如需下载文件，请在网页上点击下载链接。");
+}
+
+bool DownloadManager::mayAsk()
+{
+    if (m_asking)
+        return false;
+    if (m_userJustActed && m_userJustActed())
+        return true;
+    m_unrequested.removeIf([](const QDeadlineTimer &until) { return until.hasExpired(); });
+    if (m_unrequested.size() >= UnrequestedLimit)
+        return false;
+    m_unrequested.append(QDeadlineTimer(UnrequestedPeriodMs));
+    return true;
+}
+
+void DownloadManager::refuse(Request *download)
+{
+    download->cancel();
+    if (!m_refusalQuietUntil.hasExpired())
+        return;
+    m_refusalQuietUntil = QDeadlineTimer(UnrequestedPeriodMs);
+    m_ui->inform(IDownloadUi::Notice::Refused, refusedTitle(), refusedText());
+}
+
 void DownloadManager::handle(Request *download)
 {
     if (download->state() != Request::DownloadRequested)
         return;
+    // The engine wants an answer before this returns, so the question waits here; further
+    // requests meanwhile come back in here and are refused.
+    if (!mayAsk()) {
+        refuse(download);
+        return;
+    }
+    m_asking = true;
+    const QPointer<Request> guarded(download);
     const QString path = chooseTarget(download->suggestedFileName());
+    m_asking = false;
+    if (!guarded)
+        return;
     if (path.isEmpty()) {
         download->cancel(); // the user said no
         return;

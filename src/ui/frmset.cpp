@@ -71,7 +71,17 @@ void frmSet::imgLink_Click(qint16 Index)
 void frmSet::webMain_NavigateError(const QString &URL)
 {
     if (resumeNextCondition([&] { return URL == Community::HomePageUrl; }))
-        resumeNext([&] { m_p.webMain.navigate(m_p.app.path() + QLatin1Char('/') + ErrorPageName); });
+        resumeNext([&] { navigateToErrorPage(); });
+}
+
+void frmSet::webMain_PageKeepsCrashing()
+{
+    resumeNext([&] { navigateToErrorPage(); });
+}
+
+void frmSet::navigateToErrorPage()
+{
+    m_p.webMain.navigate(m_p.app.path() + QLatin1Char('/') + ErrorPageName);
 }
 
 void frmSet::LoadButtonConfig()

@@ -50,6 +50,8 @@ public:
     void Form_Resize();
     void imgLink_Click(qint16 Index);
     void webMain_NavigateError(const QString &URL);
+    // The pane's page keeps crashing: the local error page instead of a blank pane.
+    void webMain_PageKeepsCrashing();
 
     // Per-button link texts read by LoadButtonConfig; nothing else reads them.
     std::array<QString, 11> strLink;
@@ -57,6 +59,7 @@ public:
 private:
     friend struct FrmSetTestAccess;
     void LoadButtonConfig();
+    void navigateToErrorPage();
 
     FrmSetPlatform m_p;
 };

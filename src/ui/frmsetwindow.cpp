@@ -49,6 +49,7 @@ constexpr QSize ButtonSize{99, 69};
 FrmSetWindow::FrmSetWindow(const AppServices &services, QWidget *parent)
     : QWidget(parent)
     , m_messageBox(this)
+    , m_app(services.app)
 {
     setObjectName(QStringLiteral("frmSet"));
     setWindowTitle(frmSet::StoredCaption);
@@ -68,6 +69,7 @@ FrmSetWindow::FrmSetWindow(const AppServices &services, QWidget *parent)
     setFocusProxy(m_pane);
     connect(m_pane, &WebPane::navigateError, this,
             [this](const QString &address) { dispatch([&] { m_logic->webMain_NavigateError(address); }); });
+    connect(m_pane, &WebPane::pageKeepsCrashing, this, [this] { dispatch([&] { m_logic->webMain_PageKeepsCrashing(); }); });
 
     m_logic = std::make_unique<frmSet>(FrmSetPlatform{*this, *m_frame, m_buttons, *m_pane, services.app,
                                                       services.automation, m_messageBox, services.shell,
@@ -119,6 +121,11 @@ void FrmSetWindow::dispatch(Handler &&handler)
 void FrmSetWindow::load()
 {
     dispatch([&] { m_logic->Form_Load(); });
+}
+
+void FrmSetWindow::endProgram()
+{
+    dispatch([&] { m_app.end(); });
 }
 
 void FrmSetWindow::showCentred()

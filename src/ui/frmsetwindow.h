@@ -39,6 +39,8 @@ public:
     void load();
     bool hasEnded() const { return m_ended; }
     void showCentred();
+    // Ends the program the way the exit button does (a logout, Ctrl+C).
+    void endProgram();
     // Whether the browser engine starts by itself once the window has been painted.
     void setStartEngineAfterFirstPaint(bool on) { m_startEngineAfterFirstPaint = on; }
 
@@ -68,6 +70,7 @@ private:
     WebPane *m_pane = nullptr;
     LinkButtonArray m_buttons;
     QtMessageBox m_messageBox;
+    IApplication &m_app;
     std::unique_ptr<frmSet> m_logic;
     bool m_ended = false;
     bool m_startEngineAfterFirstPaint = true;

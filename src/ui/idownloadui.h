@@ -11,12 +11,14 @@ namespace kv {
 class IDownloadUi
 {
 public:
-    enum class Notice { Done, Failed };
+    enum class Notice { Done, Failed, Refused };
 
     virtual ~IDownloadUi() = default;
 
     // Where to save the file: a full path, or the empty text when the user cancelled.
-    // The answer is taken as it is; whether it replaces a file is asked separately.
+    // The answer is taken as it is; whether it replaces a file is asked separately. The
+    // questions wait for the answer but are never modal: the window keeps working meanwhile,
+    // and ending the program answers them with "cancel" / "no".
     virtual QString askSavePath(const QString &title, const QString &proposedPath) = 0;
     // A yes/no question; true for yes.
     virtual bool confirm(const QString &title, const QString &text) = 0;

@@ -1,6 +1,7 @@
 #include "webpage.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QWebEngineCertificateError>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineFullScreenRequest>
@@ -58,12 +59,21 @@ bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool
 {
     if (!isEngineScheme(url.scheme()))
         return false;
+    if (url.isLocalFile()) {
+        const QString path = url.toLocalFile();
+        if (!isMainFrame || m_permittedLocalFile.isEmpty() || path != m_permittedLocalFile)
+            return false;
+        // Missing, it fails as the engine reports it; present, it must be a regular file.
+        if (QFileInfo::exists(path) && !QFileInfo(path).isFile())
+            return false;
+    }
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }
 
 void WebPage::onNewWindowRequested(QWebEngineNewWindowRequest &request)
 {
-    // Not opening the request leaves the page without a new window; its script sees null.
+    // A request left unopened gives the page no new window: its script gets a window object
+    // that never shows anything.
     if (!request.isUserInitiated())
         return;
     const QUrl url = request.requestedUrl();

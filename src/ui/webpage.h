@@ -13,6 +13,8 @@ namespace kv {
 // - Certificate errors, feature permissions (camera, microphone, location, notifications,
 //   screen capture, mouse lock), protocol handlers and file system access are refused.
 // - Links to other schemes (mailto:, custom protocols) are not passed on to the desktop.
+// - The only local file a page may show is the one the program itself asked for, and only
+//   while it is a regular file: never a folder listing, nor any other file.
 class WebPage : public QWebEnginePage
 {
     Q_OBJECT
@@ -21,6 +23,8 @@ public:
 
     // Whether an address may be handed to the desktop's default browser.
     static bool isWebAddress(const QUrl &url);
+    // The local file that the program is about to show (the error page).
+    void setPermittedLocalFile(const QString &path) { m_permittedLocalFile = path; }
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
@@ -29,6 +33,8 @@ private:
     void onNewWindowRequested(QWebEngineNewWindowRequest &request);
     void onFeaturePermissionRequested(const QUrl &securityOrigin, Feature feature);
     void onCertificateError(const QWebEngineCertificateError &error);
+
+    QString m_permittedLocalFile;
 };
 
 } // namespace kv

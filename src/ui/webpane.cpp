@@ -6,7 +6,11 @@
 #include "webpage.h"
 #include "webprofile.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -16,6 +20,8 @@ namespace kv {
 namespace {
 
 constexpr qsizetype RememberedNavigations = 16;
+// A download this soon after the user's click or key in the page is the user's own.
+constexpr qint64 UserGestureMs = 2000;
 
 // The engine drops a scheme's default port (http://host:80/ becomes http://host/).
 QUrl withoutDefaultPort(QUrl url)
@@ -37,6 +43,7 @@ WebPane::WebPane(QWidget *parent)
 
 WebPane::~WebPane()
 {
+    qApp->removeEventFilter(this);
     // The page must go before its profile, or the engine complains and may crash on exit.
     delete m_view;
     delete m_page;
@@ -64,7 +71,46 @@ void WebPane::navigate(const QString &address)
         m_hasPending = true;
         return;
     }
+    load(address);
+}
+
+bool WebPane::isSavedPage(const QString &path)
+{
+    QFile file(path);
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() == 0 || !file.open(QIODevice::ReadOnly))
+        return false;
+    // The MIME headers come first; a saved page is a multipart/related message.
+    const QByteArray head = file.read(16 * 1024).toLower();
+    const qsizetype end = head.indexOf("\n\r\n") >= 0 ? head.indexOf("\n\r\n") : head.indexOf("\n\n");
+    return head.left(end).contains("multipart/related");
+}
+
+void WebPane::load(const QString &address)
+{
+    const QUrl url = toUrl(address);
+    if (url.isLocalFile()) {
+        const QString path = url.toLocalFile();
+        // A missing file is left to the engine, which reports the failure; anything else
+        // that is not a saved page would show blank, or as a folder listing.
+        if (QFileInfo::exists(path) && !isSavedPage(path)) {
+            showNotice();
+            return;
+        }
+        m_page->setPermittedLocalFile(path);
+    }
     m_view->load(url);
+}
+
+void WebPane::showNotice()
+{
+    m_page->setHtml(QStringLiteral("<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
+                                   "<title>无法打开社区页面</title></head>"
+                                   "<body style=\"font-family: sans-serif; padding: 24px; color: #2b2b40\">"
+                                   "<h1 style=\"font-size: 20px; color: #33338a\">暂时无法打开产品页面</h1>"
+                                   "<p>面板无法连接到社区网站。请检查网络连接，稍后重新启动面板。</p>"
+                                   "<p>左侧的按钮仍可打开社区的其他页面。</p></body></html>"),
+                    QUrl(QStringLiteral("about:blank")));
 }
 
 void WebPane::setWidth(float width)
@@ -86,19 +132,54 @@ void WebPane::createEngine()
     if (m_view)
         return;
     m_profile = WebProfile::create(this);
-    new DownloadManager(m_profile, std::make_unique<DownloadDialogs>(this), this);
+    auto *downloads = new DownloadManager(m_profile, std::make_unique<DownloadDialogs>(this), this);
     m_page = new WebPage(m_profile, nullptr);
     m_view = new QWebEngineView(this);
     m_view->setPage(m_page);
     m_view->setGeometry(rect());
     setFocusProxy(m_view);
     connect(m_page, &QWebEnginePage::loadingChanged, this, &WebPane::onLoadingChanged);
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status) { onRenderProcessTerminated(status); });
+    downloads->setUserJustActed([this] { return m_lastUserInput.isValid() && m_lastUserInput.elapsed() < UserGestureMs; });
+    // The page's input goes to widgets the engine makes and replaces; watch them all here.
+    qApp->installEventFilter(this);
     m_view->show();
     emit engineCreated();
     if (m_hasPending) {
         m_hasPending = false;
-        m_view->load(toUrl(m_pending));
+        load(m_pending);
     }
+}
+
+bool WebPane::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::TouchBegin:
+        if (auto *widget = qobject_cast<QWidget *>(watched); widget && m_view
+            && (widget == m_view || m_view->isAncestorOf(widget)))
+            m_lastUserInput.start();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void WebPane::onRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status)
+{
+    if (status == QWebEnginePage::NormalTerminationStatus)
+        return;
+    const bool again = m_lastCrash.isValid() && m_lastCrash.elapsed() < CrashAgainWithinMs;
+    m_lastCrash.start();
+    if (again) {
+        emit pageKeepsCrashing();
+        return;
+    }
+    // Not from inside the engine's own notification.
+    QTimer::singleShot(0, m_page, [page = m_page] { page->triggerAction(QWebEnginePage::Reload); });
 }
 
 void WebPane::resizeEvent(QResizeEvent *event)

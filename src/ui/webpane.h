@@ -2,8 +2,10 @@
 
 #include "platform/ibrowserpane.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
+#include <QWebEnginePage>
 #include <QUrl>
 #include <QWidget>
 
@@ -18,6 +20,10 @@ class WebPage;
 // The browser pane. The engine behind it is created on demand (createEngine()), so that the
 // window can appear before the browser engine has started; a navigation asked for before
 // then is sent as soon as the engine exists.
+//
+// The only local file it ever shows is one the program asked for (the error page), and only
+// as a regular file. When the page's render process dies, the pane reloads what it showed;
+// when that dies again soon after, it says so (pageKeepsCrashing) instead of staying blank.
 class WebPane : public QWidget, public IBrowserPane
 {
     Q_OBJECT
@@ -35,16 +41,27 @@ public:
 
     // The address as the page understands it: absolute local paths become file URLs.
     static QUrl toUrl(const QString &address);
+    // Whether a local file can be shown as a saved page: a non-empty regular file that
+    // starts like MHTML.
+    static bool isSavedPage(const QString &path);
+    // A second crash within this time counts as "again soon after".
+    static constexpr qint64 CrashAgainWithinMs = 20000;
 
 signals:
     // A navigation failed; the address is the text that was navigated where known.
     void navigateError(const QString &address);
     void engineCreated();
+    // The page's render process ended abnormally again right after a reload.
+    void pageKeepsCrashing();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void load(const QString &address);
+    void showNotice();
+    void onRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status);
     void onLoadingChanged(const QWebEngineLoadingInfo &info);
     QString addressText(const QUrl &url) const;
 
@@ -55,6 +72,8 @@ private:
     bool m_hasPending = false;
     // Recent navigations: the text asked for and the URL it became, newest last.
     QList<std::pair<QUrl, QString>> m_navigated;
+    QElapsedTimer m_lastCrash;
+    QElapsedTimer m_lastUserInput; // the user's last click or key in the page
 };
 
 } // namespace kv

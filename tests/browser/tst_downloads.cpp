@@ -137,6 +137,7 @@ private slots:
 
     void proposedPath_data();
     void proposedPath();
+    void defaultFolderIsNeverHome();
     void savedFileIsTheServedFile_data();
     void savedFileIsTheServedFile();
     void existingFileIsReplacedOnlyWhenAllowed_data();
@@ -144,6 +145,8 @@ private slots:
     void cancelledAtTheSaveDialog();
     void failureIsTold_data();
     void failureIsTold();
+    void pageCannotBuryTheUserInQuestions_data();
+    void pageCannotBuryTheUserInQuestions();
 
 private:
     // Starts a download and waits until the engine has settled it.
@@ -223,11 +226,21 @@ void TestDownloads::proposedPath_data()
     QTest::newRow("taken name") << QStringList{"velmoria_jade.wsz"} << "velmoria_jade.wsz" << "velmoria_jade (1).wsz";
     QTest::newRow("taken twice") << QStringList{"pack.zip", "pack (1).zip"} << "pack.zip" << "pack (2).zip";
     QTest::newRow("taken, no suffix") << QStringList{"README"} << "README" << "README (1)";
-    QTest::newRow("taken, dot file") << QStringList{".skinrc"} << ".skinrc" << ".skinrc (1)";
+    QTest::newRow("taken, no suffix either") << QStringList{"skinrc"} << ".skinrc" << "skinrc (1)";
     QTest::newRow("taken, two dots") << QStringList{"a.b.wsz"} << "a.b.wsz" << "a.b (1).wsz";
     QTest::newRow("folders in the name") << QStringList() << "../../etc/passwd" << "passwd";
     QTest::newRow("no name") << QStringList() << "" << "download";
     QTest::newRow("dot dot") << QStringList() << ".." << "download";
+    // Names a server or page suggests that would hide the file or reach outside the folder.
+    QTest::newRow("hidden file") << QStringList() << ".xsessionrc" << "xsessionrc";
+    QTest::newRow("Windows folders, hidden") << QStringList() << "..\\..\\.bashrc" << "bashrc";
+    QTest::newRow("dots and blanks first") << QStringList() << " . .profile" << "profile";
+    QTest::newRow("control characters") << QStringList() << QStringLiteral("skin\u0001\n\u202e.wsz") << "skin.wsz";
+    QTest::newRow("only dots and blanks") << QStringList() << ". . ." << "download";
+    QTest::newRow("too long, type kept") << QStringList() << QString(300, QLatin1Char('a')) + ".wsz"
+                                         << QString(196, QLatin1Char('a')) + ".wsz";
+    QTest::newRow("too long, Chinese") << QStringList() << QString(100, QChar(0x76AE)) + ".wsz"
+                                       << QString(65, QChar(0x76AE)) + ".wsz";
 }
 
 void TestDownloads::proposedPath()
@@ -240,6 +253,20 @@ void TestDownloads::proposedPath()
     for (const QString &name : existing)
         QVERIFY(writeFile(dir.filePath(name), "x"));
     QCOMPARE(DownloadManager::proposedPath(dir.path(), suggested), dir.filePath(expected));
+}
+
+void TestDownloads::defaultFolderIsNeverHome()
+{
+    // The desktop's settings name the home folder itself as the download folder.
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QVERIFY(QDir().mkpath(config));
+    const QString userDirs = config + QStringLiteral("/user-dirs.dirs");
+    QVERIFY(writeFile(userDirs, "XDG_DOWNLOAD_DIR=\"$HOME/\"\n"));
+    QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation), QDir::homePath());
+    const QString folder = DownloadManager::defaultFolder();
+    QFile::remove(userDirs);
+    QCOMPARE(folder, QDir::homePath() + QStringLiteral("/Downloads"));
+    QVERIFY(QFileInfo(folder).isDir());
 }
 
 void TestDownloads::savedFileIsTheServedFile_data()
@@ -371,6 +398,48 @@ void TestDownloads::failureIsTold()
     QCOMPARE(QSet<quint32>(m_user->closed.cbegin(), m_user->closed.cend()),
              QSet<quint32>(m_user->opened.cbegin(), m_user->opened.cend()));
     QVERIFY(!QFileInfo::exists(QDir(m_downloads).filePath(name))); // no half file under the real name
+}
+
+void TestDownloads::pageCannotBuryTheUserInQuestions_data()
+{
+    QTest::addColumn<bool>("userActs");
+    QTest::newRow("the page clicks on its own") << false;
+    QTest::newRow("the user clicks each time") << true;
+}
+
+void TestDownloads::pageCannotBuryTheUserInQuestions()
+{
+    QFETCH(bool, userActs);
+    if (userActs)
+        m_manager->setUserJustActed([] { return true; });
+
+    // The page clicks a download link every 200 ms; the user cancels every question.
+    QVERIFY(load(m_page, QUrl(QStringLiteral("http://www.kelvore.example/test/downloads.htm"))));
+    QTRY_VERIFY_WITH_TIMEOUT(m_requests.size() >= 12, 30000);
+    QVERIFY(load(m_page, QUrl(QStringLiteral("about:blank"))));
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(m_requests.cbegin(), m_requests.cend(), [](const QPointer<Request> &r) {
+                                 return !r || r->state() == Request::DownloadCancelled;
+                             }),
+                             10000);
+
+    const QList<ScriptedUser::Told> refusals = [this] {
+        QList<ScriptedUser::Told> found;
+        for (const ScriptedUser::Told &t : std::as_const(m_user->told))
+            if (t.kind == IDownloadUi::Notice::Refused)
+                found << t;
+        return found;
+    }();
+    if (userActs) {
+        // Every click of the user's own is asked about.
+        QCOMPARE(m_user->proposals.size(), m_requests.size());
+        QVERIFY(refusals.isEmpty());
+    } else {
+        // A few questions, then the rest are refused without one, with a single notice.
+        QCOMPARE(m_user->proposals.size(), DownloadManager::UnrequestedLimit);
+        QCOMPARE(refusals.size(), 1);
+        QCOMPARE(refusals[0].title, DownloadManager::refusedTitle());
+    }
+    QVERIFY(QDir(m_downloads).isEmpty());
 }
 
 int main(int argc, char *argv[])

@@ -8,6 +8,8 @@
 
 #include <atomic>
 
+#include <signal.h>
+
 namespace {
 
 std::atomic<int> connectionSerial = 0;
@@ -75,6 +77,7 @@ TestBus::TestBus(Services services, const QProcessEnvironment &daemonEnvironment
 
 TestBus::~TestBus()
 {
+    setFrozen(false);
     for (const std::unique_ptr<QProcess> &component : m_components) {
         component->kill();
         component->waitForFinished(10000);
@@ -88,6 +91,12 @@ TestBus::~TestBus()
             m_daemon.waitForFinished(10000);
         }
     }
+}
+
+void TestBus::setFrozen(bool frozen)
+{
+    if (m_daemon.state() == QProcess::Running)
+        ::kill(static_cast<pid_t>(m_daemon.processId()), frozen ? SIGSTOP : SIGCONT);
 }
 
 QString TestBus::logPath() const

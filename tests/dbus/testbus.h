@@ -33,6 +33,9 @@ public:
     // Starts kvnotify with these options; true once it owns its name.
     bool startComponent(const QStringList &options);
     bool nameHasOwner(const QString &name);
+    // Stops or continues the daemon (SIGSTOP / SIGCONT): a session bus that never answers.
+    // Ask nothing of the bus while it is frozen.
+    void setFrozen(bool frozen);
 
     // The recorded calls, each split into timestamp, sender, product id and other information.
     QList<QStringList> recordedCalls() const;

@@ -5,7 +5,14 @@
 #include "platform/platformerror.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace kv;
 
@@ -17,10 +24,44 @@ const QString OtherInformation = QStringLiteral("Other information,Not used.");
 
 // How a test reaches its bus.
 enum class BusReach { Private, DeadSocket, Unset };
+// How a bus can fail to answer at all.
+enum class Silence { StoppedDaemon, SocketNeverAnswers };
+
+// A listening socket that accepts connections into its backlog and never reads from them.
+class SilentSocket
+{
+public:
+    explicit SilentSocket(const QString &path)
+    {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        if (name.size() >= qsizetype(sizeof addr.sun_path))
+            return;
+        memcpy(addr.sun_path, name.constData(), size_t(name.size()));
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_fd >= 0
+            && (::bind(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(m_fd, 8) != 0))
+            close();
+    }
+    ~SilentSocket() { close(); }
+    bool isListening() const { return m_fd >= 0; }
+    // Refuses every waiting connection: their readers see the end of the stream.
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+};
 
 } // namespace
 
 Q_DECLARE_METATYPE(BusReach)
+Q_DECLARE_METATYPE(Silence)
 
 class TestDBusAutomation : public QObject
 {
@@ -35,6 +76,8 @@ private slots:
     void createFails();
     void callFails_data();
     void callFails();
+    void silentBusIsAbandoned_data();
+    void silentBusIsAbandoned();
 };
 
 void TestDBusAutomation::targetOf_data()
@@ -211,6 +254,50 @@ void TestDBusAutomation::callFails()
     QCOMPARE(bus.recordedCalls().size(), recorded);
     if (activated)
         QVERIFY(bus.nameHasOwner(ProgId));
+}
+
+void TestDBusAutomation::silentBusIsAbandoned_data()
+{
+    QTest::addColumn<Silence>("silence");
+    QTest::newRow("daemon stopped") << Silence::StoppedDaemon;
+    QTest::newRow("socket accepts and never answers") << Silence::SocketNeverAnswers;
+}
+
+void TestDBusAutomation::silentBusIsAbandoned()
+{
+    QFETCH(Silence, silence);
+
+    TestBus bus;
+    QVERIFY(bus.startComponent({}));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SilentSocket socket(dir.filePath(QStringLiteral("bus")));
+    QString address = bus.address();
+    if (silence == Silence::SocketNeverAnswers) {
+        QVERIFY(socket.isListening());
+        address = QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("bus"));
+    } else {
+        bus.setFrozen(true);
+    }
+
+    // Connecting alone never ends while the bus is silent: creation must give up by itself.
+    DBusAutomation automation(500, address);
+    QVERIFY_THROWS_EXCEPTION(PlatformError, automation.createObject(ProgId));
+    QVERIFY(DBusAutomation::runningWorkers() > 0);
+
+    // Once the bus speaks again (or the socket goes away) the abandoned attempt ends on its
+    // own, quietly, and never goes on to call the component.
+    bus.setFrozen(false);
+    socket.close();
+    QTRY_COMPARE_WITH_TIMEOUT(DBusAutomation::runningWorkers(), 0, 30000);
+    QVERIFY(bus.nameHasOwner(ProgId));
+    QVERIFY(bus.recordedCalls().isEmpty());
+
+    // And the bus, answering again, serves a new announcement as usual.
+    DBusAutomation fresh(DBusAutomation::DefaultTimeoutMs, bus.address());
+    QString productId = ProductId;
+    fresh.createObject(ProgId)->callByName(QStringLiteral("Notify"), productId, OtherInformation);
+    QCOMPARE(bus.recordedCalls().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestDBusAutomation)

@@ -4,6 +4,7 @@ second processes. Run by CTest with the build folder as the first argument."""
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -49,9 +50,15 @@ class Bus:
         with open(self.log, encoding="utf-8") as f:
             return [line.rstrip("\n") for line in f if line.strip()]
 
+    def freeze(self, frozen=True):
+        """Stops or continues the daemon: a session bus that never answers."""
+        os.kill(self.proc.pid, signal.SIGSTOP if frozen else signal.SIGCONT)
+
     def stop(self):
-        self.proc.terminate()
-        self.proc.wait(10)
+        if self.proc.poll() is None:
+            self.freeze(False)
+            self.proc.terminate()
+            self.proc.wait(10)
 
 
 class PanelTestCase(unittest.TestCase):

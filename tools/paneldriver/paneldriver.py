@@ -4,6 +4,7 @@ engine (through its own remote-debugging endpoint) which page it shows.
 
 Used by scripts/run and by the end-to-end tests. Standard library only.
 """
+import base64
 import json
 import os
 import shutil
@@ -126,6 +127,32 @@ class Panel:
         pages = self.pages()
         return pages[0] if pages else None
 
+    def evaluate(self, expression, timeout=30):
+        """Runs a script in the pane's page through the engine's DevTools endpoint and returns
+        its value (as JSON gives it)."""
+        page = wait_for(self.current_page, timeout, interval=0.2, what="a page to script")
+        with DevToolsSocket(page["webSocketDebuggerUrl"], timeout) as devtools:
+            reply = devtools.call("Runtime.evaluate", {"expression": expression, "returnByValue": True,
+                                                        "awaitPromise": True})
+        result = reply.get("result", {})
+        if "exceptionDetails" in result:
+            raise RuntimeError(f"script failed: {result['exceptionDetails']}")
+        return result.get("result", {}).get("value")
+
+    def renderer_processes(self):
+        """The engine's render processes of this run."""
+        found = []
+        for pid in self.session_processes():
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    # The engine rewrites its helpers' titles into one space-separated line.
+                    args = f.read().replace(b"\0", b" ").split()
+            except OSError:
+                continue
+            if b"--type=renderer" in args:
+                found.append(pid)
+        return found
+
     def wait_for_page(self, url, timeout=60, title=None):
         """Waits until the pane shows url (and, if given, a title containing that text)."""
         def shown():
@@ -170,6 +197,81 @@ class Panel:
             if fields[0] != "Z" and int(fields[3]) == self.pid:  # state, ..., session
                 found.append(int(pid))
         return found
+
+
+class DevToolsSocket:
+    """Just enough of a WebSocket client (RFC 6455, text frames) for DevTools calls."""
+
+    def __init__(self, url, timeout):
+        parsed = urllib.parse.urlsplit(url)
+        self.sock = socket.create_connection((parsed.hostname, parsed.port), timeout=timeout)
+        key = base64.b64encode(os.urandom(16)).decode()
+        self.sock.sendall((f"GET {parsed.path} HTTP/1.1\r\nHost: {parsed.netloc}\r\nUpgrade: websocket\r\n"
+                           f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\n"
+                           "Sec-WebSocket-Version: 13\r\n\r\n").encode())
+        head = b""
+        while b"\r\n\r\n" not in head:
+            chunk = self.sock.recv(4096)
+            if not chunk:
+                raise OSError("DevTools closed the connection")
+            head += chunk
+        if b" 101 " not in head.split(b"\r\n", 1)[0]:
+            raise OSError("DevTools refused the WebSocket")
+        self.buffer = head.split(b"\r\n\r\n", 1)[1]
+        self.next_id = 0
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.sock.close()
+
+    def _read(self, n):
+        while len(self.buffer) < n:
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                raise OSError("DevTools closed the connection")
+            self.buffer += chunk
+        data, self.buffer = self.buffer[:n], self.buffer[n:]
+        return data
+
+    def _send(self, text):
+        payload = text.encode()
+        header = bytearray([0x81])
+        if len(payload) < 126:
+            header.append(0x80 | len(payload))
+        elif len(payload) < 65536:
+            header += bytes([0x80 | 126]) + len(payload).to_bytes(2, "big")
+        else:
+            header += bytes([0x80 | 127]) + len(payload).to_bytes(8, "big")
+        mask = os.urandom(4)
+        self.sock.sendall(bytes(header) + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(payload)))
+
+    def _receive(self):
+        message = b""
+        while True:
+            first, second = self._read(2)
+            length = second & 0x7F
+            if length == 126:
+                length = int.from_bytes(self._read(2), "big")
+            elif length == 127:
+                length = int.from_bytes(self._read(8), "big")
+            payload = self._read(length)
+            opcode = first & 0x0F
+            if opcode == 0x8:
+                raise OSError("DevTools closed the WebSocket")
+            if opcode in (0x0, 0x1):
+                message += payload
+                if first & 0x80:
+                    return json.loads(message.decode())
+
+    def call(self, method, params):
+        self.next_id += 1
+        self._send(json.dumps({"id": self.next_id, "method": method, "params": params}))
+        while True:
+            reply = self._receive()
+            if reply.get("id") == self.next_id:
+                return reply
 
 
 def screenshot_tool():

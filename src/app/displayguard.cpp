@@ -1,0 +1,52 @@
+#include "displayguard.h"
+
+#include <QByteArrayView>
+#include <QtGlobal>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace kv::DisplayGuard {
+
+namespace {
+
+QtMessageHandler s_previous = nullptr;
+
+void duringPlatformStart(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtFatalMsg) {
+        reportNoDisplay();
+        ::_exit(1);
+    }
+    // Qt's own account of the failed display goes with it; the fatal line above replaces it.
+    if (context.category && QByteArrayView(context.category).startsWith("qt.qpa"))
+        return;
+    if (s_previous)
+        s_previous(type, context, message);
+}
+
+} // namespace
+
+bool displayNamed()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+void watchPlatformStart()
+{
+    s_previous = qInstallMessageHandler(duringPlatformStart);
+}
+
+void endWatch()
+{
+    qInstallMessageHandler(s_previous);
+}
+
+void reportNoDisplay()
+{
+    std::fputs("kvvelmoria: 找不到可用的显示器，无法打开窗口 (no display found)\n", stderr);
+    std::fflush(stderr);
+}
+
+} // namespace kv::DisplayGuard
