@@ -1,6 +1,7 @@
 #include "instancelock.h"
 
 #include "platformerror.h"
+#include "settings/posixfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,11 +41,7 @@ bool InstanceLock::anotherInstanceRuns()
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         throw PlatformError("cannot open the instance lock");
-    int rc;
-    do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc == 0) {
+    if (retryOnEintr([fd] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) {
         m_fd = fd;
         return false;
     }

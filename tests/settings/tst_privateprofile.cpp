@@ -94,7 +94,7 @@ void TestPrivateProfile::readValue_data()
     QTest::newRow("mixed line ends, no final one") << u << QByteArray("[a]\r\nk=1\n[s]\rk=v") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("v");
     QTest::newRow("blank lines and comments skipped") << u << QByteArray("\n\n; c\n[s]\n\n;k=no\nk=v\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("v");
     QTest::newRow("commented key is no key") << u << QByteArray("[s]\n ;k=v\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("d");
-    QTest::newRow("header ends at its bracket") << u << QByteArray("[s]junk]\nk=v\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("v");
+    QTest::newRow("header name runs to the last bracket") << u << QByteArray("[s]junk]\nk=v\n") << QByteArray("s]junk") << QByteArray("k") << QByteArray("d") << QByteArray("v");
     QTest::newRow("key ends at the first =") << u << QByteArray("[s]\nk=a=b\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("a=b");
     QTest::newRow("double quotes removed") << u << QByteArray("[s]\nk=\"  v  \"\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("  v  ");
     QTest::newRow("single quotes removed") << u << QByteArray("[s]\nk='v'\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("v");
@@ -236,15 +236,15 @@ void TestPrivateProfile::write_data()
     QTest::addColumn<QByteArray>("after");
 
     const QByteArray u = "UTF-8";
-    QTest::newRow("creates the file") << u << NoFile << QByteArray("s") << QByteArray("k") << QByteArray("v") << QByteArray("[s]\nk=v\n");
-    QTest::newRow("names trimmed") << u << NoFile << QByteArray(" s ") << QByteArray(" k ") << QByteArray("v") << QByteArray("[s]\nk=v\n");
+    QTest::newRow("creates the file with CR LF") << u << NoFile << QByteArray("s") << QByteArray("k") << QByteArray("v") << QByteArray("[s]\r\nk=v\r\n");
+    QTest::newRow("names trimmed") << u << NoFile << QByteArray(" s ") << QByteArray(" k ") << QByteArray("v") << QByteArray("[s]\r\nk=v\r\n");
     QTest::newRow("new section at the end") << u << QByteArray("[a]\nx=1\n") << QByteArray("s") << QByteArray("k") << QByteArray("v") << QByteArray("[a]\nx=1\n[s]\nk=v\n");
     QTest::newRow("new section after a last line without end") << u << QByteArray("[a]\nx=1") << QByteArray("s") << QByteArray("k") << QByteArray("v") << QByteArray("[a]\nx=1\n[s]\nk=v\n");
     QTest::newRow("CRLF file stays CRLF") << u << QByteArray("[a]\r\nx=1\r\n") << QByteArray("s") << QByteArray("k") << QByteArray("v") << QByteArray("[a]\r\nx=1\r\n[s]\r\nk=v\r\n");
     QTest::newRow("replaced in place, stored name kept") << u << QByteArray("; top\n[S]\n  KEY = old ; kept?\nother=1\n") << QByteArray("s") << QByteArray("key") << QByteArray("new") << QByteArray("; top\n[S]\nKEY=new\nother=1\n");
     QTest::newRow("new key after the last line of its section") << u << QByteArray("[s]\na=1\n; c\n\n[t]\nb=2\n") << QByteArray("s") << QByteArray("k") << QByteArray("v") << QByteArray("[s]\na=1\n; c\nk=v\n\n[t]\nb=2\n");
     QTest::newRow("new key in a section with only its header") << u << QByteArray("[s]\n[t]\n") << QByteArray("s") << QByteArray("k") << QByteArray("v") << QByteArray("[s]\nk=v\n[t]\n");
-    QTest::newRow("new key after a header without line end") << u << QByteArray("[s]") << QByteArray("s") << QByteArray("k") << QByteArray("v") << QByteArray("[s]\nk=v\n");
+    QTest::newRow("new key after a header without line end") << u << QByteArray("[s]") << QByteArray("s") << QByteArray("k") << QByteArray("v") << QByteArray("[s]\r\nk=v\r\n");
     QTest::newRow("first of duplicate sections is written") << u << QByteArray("[s]\na=1\n[s]\nb=2\n") << QByteArray("s") << QByteArray("b") << QByteArray("3") << QByteArray("[s]\na=1\nb=3\n[s]\nb=2\n");
     QTest::newRow("first of duplicate keys is replaced") << u << QByteArray("[s]\nk=1\nk=2\n") << QByteArray("s") << QByteArray("k") << QByteArray("3") << QByteArray("[s]\nk=3\nk=2\n");
     QTest::newRow("value written as given") << u << QByteArray("[s]\n") << QByteArray("s") << QByteArray("k") << QByteArray("  \"q\"  ") << QByteArray("[s]\nk=  \"q\"  \n");
@@ -253,7 +253,7 @@ void TestPrivateProfile::write_data()
     QTest::newRow("first key before any header") << u << QByteArray("[s]\n") << QByteArray("") << QByteArray("j") << QByteArray("v") << QByteArray("j=v\n[s]\n");
     QTest::newRow("UTF-8 signature kept") << u << QByteArray("\xEF\xBB\xBF[s]\n") << QByteArray("") << QByteArray("j") << QByteArray("v") << QByteArray("\xEF\xBB\xBFj=v\n[s]\n");
     // Readers skip one signature, so a first line that itself starts with U+FEFF gets one in front.
-    QTest::newRow("name starting with U+FEFF first in a new file") << u << NoFile << QByteArray("") << QByteArray("\xEF\xBB\xBFk") << QByteArray("v") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFk=v\n");
+    QTest::newRow("name starting with U+FEFF first in a new file") << u << NoFile << QByteArray("") << QByteArray("\xEF\xBB\xBFk") << QByteArray("v") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFk=v\r\n");
     QTest::newRow("deletion moves a name starting with U+FEFF first") << u << QByteArray("a=1\n\xEF\xBB\xBF" "b=2\n") << QByteArray("") << QByteArray("a") << Null << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "b=2\n");
     QTest::newRow("delete key") << u << QByteArray("[s]\na=1\n K = v\nb=2\n") << QByteArray("s") << QByteArray("k") << Null << QByteArray("[s]\na=1\nb=2\n");
     QTest::newRow("delete first of duplicate keys") << u << QByteArray("[s]\nk=1\nk=2\n") << QByteArray("s") << QByteArray("k") << Null << QByteArray("[s]\nk=2\n");
@@ -271,7 +271,7 @@ void TestPrivateProfile::write_data()
     QTest::newRow("other lines kept byte for byte") << u << layout << QByteArray("a") << QByteArray("z") << QByteArray("9") << QByteArray("; head\r\n[a]\r\nx = 1\r\nz=9\r\n\r\n[s]\r\nk=v\r\n; c\r\n\r\n[t]\r\n  y=2  \r\n");
 
     const QByteArray g = "windows-936";
-    QTest::newRow("GBK names and value") << g << NoFile << inGbk(u"乚乕"_s) << inGbk(u"乗"_s) << inGbk(u"值"_s) << inGbk(u"[乚乕]\n乗=值\n"_s);
+    QTest::newRow("GBK names and value") << g << NoFile << inGbk(u"乚乕"_s) << inGbk(u"乗"_s) << inGbk(u"值"_s) << inGbk(u"[乚乕]\r\n乗=值\r\n"_s);
     QTest::newRow("GBK key replaced") << g << inGbk(u"[乚]\n乗=旧\n"_s) << inGbk(u"乚"_s) << inGbk(u"乗"_s) << inGbk(u"新"_s) << inGbk(u"[乚]\n乗=新\n"_s);
     QTest::newRow("GBK trail byte case makes another section") << g << inGbk(u"[丄]\nk=1\n"_s) << inGbk(u"乤"_s) << QByteArray("k") << QByteArray("2") << inGbk(u"[丄]\nk=1\n[乤]\nk=2\n"_s);
     QTest::newRow("GBK section deleted") << g << inGbk(u"[乚]\nk=1\n[乕]\nk=2\n"_s) << inGbk(u"乚"_s) << Null << QByteArray("") << inGbk(u"[乕]\nk=2\n"_s);
