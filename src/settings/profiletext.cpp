@@ -77,37 +77,33 @@ std::optional<ProfileText::Section> ProfileText::findSection(QByteArrayView name
         const auto next = nextHeader(m_bodyStart);
         return Section{-1, m_bodyStart, next ? next->line.start : m_text.size()};
     }
-    const char *d = m_text.data();
-    const qsizetype size = m_text.size();
-    qsizetype pos = m_bodyStart;
-    while (pos < size) {
-        const auto *hit = static_cast<const char *>(std::memchr(d + pos, '[', size_t(size - pos)));
-        if (!hit)
-            return std::nullopt;
-        const qsizetype bracket = hit - d;
-        pos = bracket + 1;
-        if (!atLineStart(bracket))
+    // The hot loop of a lookup: one memchr per '[', and a look at the bytes around it. Most
+    // headers differ from the name in their first byte, which rules them out before the line is
+    // taken apart; a byte that differs even without case cannot belong to a match.
+    const char *const d = m_text.data();
+    const char *const end = d + m_text.size();
+    const char *const body = d + m_bodyStart;
+    const char first = AnsiScanner::asciiLower(name[0]);
+    for (const char *p = body; p < end; ++p) {
+        p = static_cast<const char *>(std::memchr(p, '[', size_t(end - p)));
+        if (!p)
+            break;
+        const char *start = p;
+        while (start > body && AnsiScanner::isBlank(start[-1]))
+            --start;
+        if (start != body && start[-1] != '\n' && start[-1] != '\r')
             continue;
-        // Most headers differ from the name in their first bytes: compare those before taking
-        // the line apart. Any byte that differs even without case rules the header out.
-        qsizetype i = bracket + 1;
-        while (i < size && AnsiScanner::isBlank(d[i]))
-            ++i;
-        qsizetype k = 0;
-        while (k < name.size() && i + k < size
-               && AnsiScanner::asciiLower(d[i + k]) == AnsiScanner::asciiLower(name[k]))
-            ++k;
-        if (k < name.size())
+        const char *n = p + 1;
+        while (n < end && AnsiScanner::isBlank(*n))
+            ++n;
+        if (n == end || AnsiScanner::asciiLower(*n) != first)
             continue;
-        const Line line = lineAt(bracket);
-        const auto headerText = headerName(bracket, line.contentEnd);
+        const Line line = lineAt(p - d);
+        const auto headerText = headerName(p - d, line.contentEnd);
         if (!headerText || !m_scan.sameName(*headerText, name))
             continue;
-        qsizetype start = bracket;
-        while (start > m_bodyStart && AnsiScanner::isBlank(d[start - 1]))
-            --start;
         const auto next = nextHeader(line.end);
-        return Section{start, line.end, next ? next->line.start : size};
+        return Section{start - d, line.end, next ? next->line.start : m_text.size()};
     }
     return std::nullopt;
 }
