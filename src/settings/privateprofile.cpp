@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QStringDecoder>
 
 #include <cerrno>
 #include <optional>
@@ -47,7 +48,14 @@ public:
     const AnsiCodePage &modelPage() const { return m_utf16 ? utf8Page() : m_cp; }
 
     // Caller's text to the model's; text from the model back to the caller's code page.
-    QByteArray toModel(QByteArrayView ansi) const { return m_utf16 ? m_cp.fromAnsi(ansi).toUtf8() : ansi.toByteArray(); }
+    QByteArray toModel(QByteArrayView ansi) const
+    {
+        if (!m_utf16 || m_cp.isUtf8())
+            return ansi.toByteArray();
+        // A leading U+FEFF is part of a name here, not a signature to drop.
+        QStringDecoder decoder(m_cp.name().constData(), QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        return QString(decoder.decode(ansi)).toUtf8();
+    }
     QByteArray toAnsi(QByteArrayView text) const
     {
         return m_utf16 ? m_cp.toAnsi(Utf16Text::toString(text)) : text.toByteArray();

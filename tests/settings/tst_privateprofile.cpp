@@ -441,6 +441,7 @@ void TestPrivateProfile::utf16Write_data()
     QTest::newRow("lone surrogates kept") << u << utf16File(u"[s]\r\nj="_s + QChar(0xDC00) + QChar(0xD800) + u"\r\nk=1\r\n"_s) << QByteArray("s") << QByteArray("k") << QByteArray("2") << utf16File(u"[s]\r\nj="_s + QChar(0xDC00) + QChar(0xD800) + u"\r\nk=2\r\n"_s);
     QTest::newRow("odd last byte kept") << u << utf16File(u"[s]\r\nk=1\r\n"_s, "\x7F") << QByteArray("s") << QByteArray("k") << QByteArray("2") << utf16File(u"[s]\r\nk=2\r\n"_s, "\x7F");
     QTest::newRow("signature alone") << u << utf16File({}) << QByteArray("s") << QByteArray("k") << QByteArray("v") << utf16File(u"[s]\r\nk=v\r\n"_s);
+    QTest::newRow("name starting with U+FEFF first") << u << utf16File({}) << QByteArray("") << QByteArray("\xEF\xBB\xBFk") << QByteArray("v") << utf16File(QString(2, QChar(0xFEFF)) + u"k=v\r\n"_s);
     QTest::newRow("nothing to delete: untouched") << u << utf16File(layout, "\x01") << QByteArray("s") << QByteArray("absent") << Null << utf16File(layout, "\x01");
 }
 
