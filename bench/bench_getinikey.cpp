@@ -1,5 +1,8 @@
-// GetIniKey on the seven-button config.ini and on a 1 MB file. Every read goes to the file;
-// the "changed" benchmarks rewrite the file between reads and fail if a read is stale.
+// GetIniKey and GetPrivateProfileStringA on the seven-button config.ini and on large files,
+// each against a bare open and read of the same file in the same run. Every read goes to the
+// file; the "changed" benchmarks rewrite the file between reads and fail if a read is stale.
+// At the end a summary prints the figures, the ratios to the bare reads and the cost per MB at
+// several file sizes.
 
 #include "settings/ansicodepage.h"
 #include "settings/cinifile.h"
@@ -10,6 +13,15 @@
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace kv;
 
@@ -39,13 +51,13 @@ QByteArray buttonConfig(const QByteArray &link7)
     return s;
 }
 
-// About 1 MB: many sections of a few keys; the key asked for is in the last section.
-QByteArray largeFile()
+// About `bytes` long: many sections of a few keys; the key asked for is in the last section.
+QByteArray largeFile(qsizetype bytes = 1 << 20)
 {
     QByteArray s;
-    s.reserve(1 << 20);
+    s.reserve(bytes + 64);
     int n = 0;
-    while (s.size() < (1 << 20)) {
+    while (s.size() < bytes) {
         s += "[Section" + QByteArray::number(n) + "]\r\n";
         for (int k = 0; k < 4; ++k)
             s += "key" + QByteArray::number(k) + "=some value of moderate length " + QByteArray::number(n * 4 + k) + "\r\n";
@@ -97,6 +109,71 @@ void BM_GetPrivateProfileStringA_ButtonConfig(benchmark::State &state)
 }
 BENCHMARK(BM_GetPrivateProfileStringA_ButtonConfig);
 
+// open, read into a buffer made once, close: the least any read of the file costs.
+void bareRead(benchmark::State &state, const QByteArray &path, qsizetype size)
+{
+    std::vector<char> buf(size_t(size) + 1);
+    for (auto _ : state) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::read(fd, buf.data(), buf.size()) != size) {
+            state.SkipWithError("bare read failed");
+            break;
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(buf.data());
+    }
+}
+
+void rawRead(benchmark::State &state, const QByteArray &path, const char *expected)
+{
+    const AnsiCodePage cp("UTF-8");
+    char buf[1024];
+    for (auto _ : state) {
+        GetPrivateProfileStringA("Button7", "link", "", buf, sizeof buf, path.constData(), cp);
+        if (std::strcmp(buf, expected) != 0) {
+            state.SkipWithError("wrong value");
+            break;
+        }
+        benchmark::DoNotOptimize(buf);
+    }
+}
+
+void BM_BareOpenRead_ButtonConfig(benchmark::State &state)
+{
+    const QByteArray text = buttonConfig("x");
+    bareRead(state, QFile::encodeName(writeFile(QStringLiteral("config-raw.ini"), text)), text.size());
+}
+BENCHMARK(BM_BareOpenRead_ButtonConfig);
+
+void BM_BareOpenRead_1MB(benchmark::State &state)
+{
+    const QByteArray text = largeFile();
+    bareRead(state, QFile::encodeName(writeFile(QStringLiteral("large-raw.ini"), text)), text.size());
+}
+BENCHMARK(BM_BareOpenRead_1MB);
+
+void BM_GetPrivateProfileStringA_1MB(benchmark::State &state)
+{
+    rawRead(state, QFile::encodeName(writeFile(QStringLiteral("large-raw.ini"), largeFile())), "http://last.example/");
+}
+BENCHMARK(BM_GetPrivateProfileStringA_1MB);
+
+// The same lookup at several sizes, in KiB, with the bare read beside it: the cost per MB
+// should stay flat.
+void BM_BareOpenRead_Size(benchmark::State &state)
+{
+    const QByteArray text = largeFile(qsizetype(state.range(0)) << 10);
+    bareRead(state, QFile::encodeName(writeFile(QStringLiteral("sized.ini"), text)), text.size());
+}
+BENCHMARK(BM_BareOpenRead_Size)->Arg(64)->Arg(256)->Arg(1024)->Arg(4096);
+
+void BM_GetPrivateProfileStringA_Size(benchmark::State &state)
+{
+    rawRead(state, QFile::encodeName(writeFile(QStringLiteral("sized.ini"), largeFile(qsizetype(state.range(0)) << 10))),
+            "http://last.example/");
+}
+BENCHMARK(BM_GetPrivateProfileStringA_Size)->Arg(64)->Arg(256)->Arg(1024)->Arg(4096);
+
 void BM_GetIniKey_1MB(benchmark::State &state)
 {
     const QByteArray text = largeFile();
@@ -104,7 +181,7 @@ void BM_GetIniKey_1MB(benchmark::State &state)
     readLoop(state, path, "UTF-8", QStringLiteral("http://last.example/"));
     state.SetBytesProcessed(int64_t(state.iterations()) * text.size());
 }
-BENCHMARK(BM_GetIniKey_1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetIniKey_1MB);
 
 // The file is replaced behind the reader's back by another writer, with a value of the same
 // length; the very next read must see it.
@@ -147,6 +224,59 @@ void BM_WriteIniKeyThenRead(benchmark::State &state)
 }
 BENCHMARK(BM_WriteIniKeyThenRead);
 
+// Keeps the time per iteration of every run for the summary.
+class Collector : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &r : runs)
+            if (!r.error_occurred && r.iterations > 0)
+                m_us[r.benchmark_name()] = r.GetAdjustedRealTime() * 1e6 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+    }
+
+    double us(const std::string &name) const
+    {
+        const auto it = m_us.find(name);
+        return it == m_us.end() ? -1 : it->second;
+    }
+
+private:
+    std::map<std::string, double> m_us;
+};
+
+void printSummary(const Collector &c)
+{
+    const auto line = [&](const char *what, const std::string &engine, const std::string &bare, double goal) {
+        const double e = c.us(engine), b = c.us(bare);
+        if (e < 0 || b < 0)
+            return;
+        std::printf("%-34s %9.1f us  (bare open+read %7.1f us, ratio %.2f; goal <= %.0f us)\n", what, e, b, e / b, goal);
+    };
+    std::printf("\nSummary, GetPrivateProfileStringA against a bare open+read of the same file:\n");
+    line("7-button config", "BM_GetPrivateProfileStringA_ButtonConfig", "BM_BareOpenRead_ButtonConfig", 65);
+    line("1 MB, key in the last section", "BM_GetPrivateProfileStringA_1MB", "BM_BareOpenRead_1MB", 140);
+    std::printf("Cost per MB by file size (flat means linear):\n");
+    for (const int kib : {64, 256, 1024, 4096}) {
+        const std::string arg = "/" + std::to_string(kib);
+        const double e = c.us("BM_GetPrivateProfileStringA_Size" + arg), b = c.us("BM_BareOpenRead_Size" + arg);
+        if (e < 0 || b < 0)
+            continue;
+        std::printf("  %5d KiB: %8.1f us/MB  (bare %8.1f us/MB, ratio %.2f)\n", kib, e * 1024 / kib, b * 1024 / kib, e / b);
+    }
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    printSummary(collector);
+    benchmark::Shutdown();
+    return 0;
+}

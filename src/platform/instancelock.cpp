@@ -1,6 +1,7 @@
 #include "instancelock.h"
 
 #include "platformerror.h"
+#include "settings/posixfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,11 +19,8 @@ namespace {
 int openLock(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
-    int fd;
-    do {
-        fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return retryOnEintr(
+        [&name] { return ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600); });
 }
 
 // The runtime folder, when the environment names one that is this user's own folder.
@@ -105,11 +103,7 @@ bool InstanceLock::anotherInstanceRuns()
         ::close(fd);
         throw PlatformError("the instance lock is not a file");
     }
-    int rc;
-    do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc == 0) {
+    if (retryOnEintr([fd] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) {
         m_fd = fd;
         return false;
     }

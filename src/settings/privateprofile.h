@@ -14,6 +14,11 @@ using BOOL = int;
 // behave as Windows does so that INI files move between the systems unchanged; the overloads
 // without a code page use AnsiCodePage::system().
 //
+// A file that starts with the UTF-16LE signature FF FE is read and written as UTF-16LE, its
+// text converted from and to the code page; every other file is taken as bytes of the code
+// page. Only regular files are read or written: a FIFO, a device or a folder gives the default
+// and refuses writes, without waiting.
+//
 // Where Windows can lose data we do better: a write replaces the file atomically (a
 // temporary file in the same folder, flushed, then renamed over the original with its
 // permissions; a symlink stays a symlink and its target is replaced), and writers serialise on
@@ -34,7 +39,8 @@ DWORD GetPrivateProfileStringA(const char *lpAppName, const char *lpKeyName, con
                                char *lpReturnedString, DWORD nSize, const char *lpFileName,
                                const AnsiCodePage &codePage);
 
-// Nonzero on success; on failure errno tells why and the file is as it was.
+// Nonzero on success; on failure errno tells why and the file is as it was. All three names
+// null (Windows' cache flush) returns 0 and changes nothing.
 BOOL WritePrivateProfileStringA(const char *lpAppName, const char *lpKeyName, const char *lpString,
                                 const char *lpFileName);
 BOOL WritePrivateProfileStringA(const char *lpAppName, const char *lpKeyName, const char *lpString,

@@ -1,9 +1,13 @@
 // libFuzzer target of the private-profile engine: arbitrary file contents, names, values and
-// buffer sizes, in UTF-8 and in GBK. Beyond the sanitizers' checks it asserts that a read
-// never writes past its buffer and always ends with a NUL, and that a clean write reads back.
+// buffer sizes, in UTF-8 and in GBK, as ANSI files and as UTF-16LE files (any bytes after the
+// signature, odd lengths and lone surrogates included). The text model is driven in memory
+// first, then the public functions on a real file. Beyond the sanitizers' checks it asserts
+// that a read never writes past its buffer and always ends with a NUL, that a clean write reads
+// back, and that a write keeps a UTF-16LE file UTF-16LE.
 
 #include "settings/ansicodepage.h"
 #include "settings/privateprofile.h"
+#include "settings/profiletext.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -125,21 +129,47 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool nullSection = flags & 2;
     const bool nullKey = flags & 4;
     const bool nullValue = flags & 8;
+    const bool utf16 = flags & 16;
     const DWORD nSize = in.ConsumeIntegralInRange<DWORD>(0, 300);
     const std::string section = in.ConsumeRandomLengthString(64);
     const std::string key = in.ConsumeRandomLengthString(64);
     const std::string value = in.ConsumeRandomLengthString(200);
     const std::string content = in.ConsumeRemainingBytesAsString();
 
-    FILE *f = std::fopen(iniPath().constData(), "wb");
-    if (!f)
-        return 0;
-    std::fwrite(content.data(), 1, content.size(), f);
-    std::fclose(f);
-
     const char *s = nullSection ? nullptr : section.c_str();
     const char *k = nullKey ? nullptr : key.c_str();
     const char *v = nullValue ? nullptr : value.c_str();
+
+    // The model alone, in memory.
+    {
+        const QByteArray text = QByteArray::fromStdString(content);
+        const ProfileText model(text, cp);
+        const auto names = model.sectionNames();
+        for (const QByteArrayView n : names)
+            check(n.data() >= text.data() && n.data() + n.size() <= text.data() + text.size(), "names point into the text");
+        if (s) {
+            const QByteArrayView app = model.scan().trim(s);
+            if (const auto sec = model.findSection(app)) {
+                check(sec->body <= sec->end && sec->end <= text.size(), "section within the text");
+                model.keyNames(*sec);
+                if (k)
+                    model.findKey(*sec, model.scan().trim(k));
+            }
+            if (!k || !model.scan().trim(k).isEmpty()) {
+                const QByteArray out = model.edited(app, k, v);
+                const ProfileText after(out, cp);
+                after.sectionNames();
+            }
+        }
+    }
+
+    FILE *f = std::fopen(iniPath().constData(), "wb");
+    if (!f)
+        return 0;
+    if (utf16)
+        std::fwrite("\xFF\xFE", 1, 2, f);
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::fclose(f);
 
     readBack(s, k, "def", nSize, cp);
     readBack(s, nullptr, nullptr, nSize, cp);
@@ -148,6 +178,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool written = WritePrivateProfileStringA(s, k, v, iniPath().constData(), cp);
     if (!written || !s)
         return 0;
+    if (utf16) {
+        const QByteArray after = fileText();
+        check(after.startsWith("\xFF\xFE"), "a UTF-16LE file stays UTF-16LE");
+        check(after.size() % 2 == (content.size() + 2) % 2, "an odd last byte stays");
+    }
 
     // Only the first NUL-terminated part of each text reached the engine.
     const std::string sec(s), keyText(k ? k : ""), val(v ? v : "");

@@ -127,7 +127,7 @@ void TestCINIFile::writeIniKey_data()
     QTest::addColumn<QByteArray>("after");
     QTest::addColumn<QString>("readBack");
 
-    QTest::newRow("new file") << NoFile << u"v"_s << QByteArray("[s]\nk=v\n") << u"v"_s;
+    QTest::newRow("new file") << NoFile << u"v"_s << QByteArray("[s]\r\nk=v\r\n") << u"v"_s;
     QTest::newRow("spaces and quotes go unchanged") << QByteArray("[s]\nk=old\n") << u"  \"q \"  "_s << QByteArray("[s]\nk=  \"q \"  \n") << u"q "_s;
     QTest::newRow("empty value keeps the key") << QByteArray("[s]\nk=old\n") << u""_s << QByteArray("[s]\nk=\n") << QString();
     QTest::newRow("null value deletes the key") << QByteArray("[s]\nk=old\nj=1\n") << QString() << QByteArray("[s]\nj=1\n") << QString();
@@ -256,7 +256,7 @@ void TestCINIFile::setIniFile()
 
     QString s = u"s"_s, k = u"k"_s, v = u"v"_s;
     ini.WriteIniKey(s, k, v);
-    QCOMPARE(fileBytes(m_dir->filePath(u"set.ini"_s)), QByteArray("[s]\nk=v\n"));
+    QCOMPARE(fileBytes(m_dir->filePath(u"set.ini"_s)), QByteArray("[s]\r\nk=v\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCINIFile)

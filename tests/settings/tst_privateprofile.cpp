@@ -4,10 +4,13 @@
 #include "settings/privateprofile.h"
 
 #include <QFileInfo>
+
+#include <csignal>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +39,29 @@ ReadResult readProfile(const QByteArray &section, const QByteArray &key, const Q
     return r;
 }
 
+// A UTF-16LE file with its signature; the units are taken as they are, so lone surrogates stay.
+QByteArray utf16File(const QString &text, const QByteArray &tail = {})
+{
+    QByteArray out("\xFF\xFE");
+    for (const QChar c : text) {
+        out += char(c.unicode() & 0xFF);
+        out += char(c.unicode() >> 8);
+    }
+    return out + tail;
+}
+
+// A copy of the helper process in the folder, where a user without rights on the build tree
+// can still start it.
+QString copyHelper(const QString &folder)
+{
+    const QString copy = folder + QStringLiteral("/profilewriter");
+    if (!QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/profilewriter"), copy))
+        return {};
+    if (::chmod(QFile::encodeName(copy).constData(), 0755) != 0)
+        return {};
+    return copy;
+}
+
 } // namespace
 
 class TestPrivateProfile : public QObject
@@ -55,7 +81,15 @@ private slots:
     void write();
     void writeFailure_data();
     void writeFailure();
-    void readOnlyFile();
+    void utf16Read_data();
+    void utf16Read();
+    void utf16Write_data();
+    void utf16Write();
+    void cacheFlushFails();
+    void notAFile_data();
+    void notAFile();
+    void refusedWrite_data();
+    void refusedWrite();
     void directoryInPlaceOfFile();
     void replacesAtomically();
     void keepsPermissions();
@@ -94,7 +128,15 @@ void TestPrivateProfile::readValue_data()
     QTest::newRow("mixed line ends, no final one") << u << QByteArray("[a]\r\nk=1\n[s]\rk=v") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("v");
     QTest::newRow("blank lines and comments skipped") << u << QByteArray("\n\n; c\n[s]\n\n;k=no\nk=v\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("v");
     QTest::newRow("commented key is no key") << u << QByteArray("[s]\n ;k=v\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("d");
-    QTest::newRow("header ends at its bracket") << u << QByteArray("[s]junk]\nk=v\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("v");
+    QTest::newRow("header name runs to the last bracket") << u << QByteArray("[s]junk]\nk=v\n") << QByteArray("s]junk") << QByteArray("k") << QByteArray("d") << QByteArray("v");
+    QTest::newRow("header with a bracket inside its name") << u << QByteArray("[a]b]\nk=v\n") << QByteArray("a]b") << QByteArray("k") << QByteArray("d") << QByteArray("v");
+    QTest::newRow("header name trimmed before the last bracket") << u << QByteArray("[ a ] ]\nk=v\n") << QByteArray("a ]") << QByteArray("k") << QByteArray("d") << QByteArray("v");
+    QTest::newRow("header cut at the first bracket is another name") << u << QByteArray("[a]b]\nk=v\n") << QByteArray("a") << QByteArray("k") << QByteArray("d") << QByteArray("d");
+    QTest::newRow("'[' without ']' is no header: keys stay above") << u << QByteArray("[s]\n[x\nk=v\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("v");
+    QTest::newRow("'[' without ']' names no section") << u << QByteArray("[s]\n[x\nk=v\n") << QByteArray("x") << QByteArray("k") << QByteArray("d") << QByteArray("d");
+    QTest::newRow("'[' inside a value starts no header") << u << QByteArray("[s]\nj=[t]\nk=v\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("v");
+    QTest::newRow("header after leading blanks") << u << QByteArray("[a]\nk=1\n \t[s]\nk=v\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("v");
+    QTest::newRow("section ends at an indented header") << u << QByteArray("[s]\nj=1\n  [t]\nk=v\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("d");
     QTest::newRow("key ends at the first =") << u << QByteArray("[s]\nk=a=b\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("a=b");
     QTest::newRow("double quotes removed") << u << QByteArray("[s]\nk=\"  v  \"\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("  v  ");
     QTest::newRow("single quotes removed") << u << QByteArray("[s]\nk='v'\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("v");
@@ -110,6 +152,9 @@ void TestPrivateProfile::readValue_data()
     QTest::newRow("missing key") << u << QByteArray("[s]\nj=v\n") << QByteArray("s") << QByteArray("k") << QByteArray("dflt") << QByteArray("dflt");
     QTest::newRow("empty value is not missing") << u << QByteArray("[s]\nk=\n") << QByteArray("s") << QByteArray("k") << QByteArray("dflt") << QByteArray("");
     QTest::newRow("default loses trailing blanks") << u << NoFile << QByteArray("s") << QByteArray("k") << QByteArray(" d  \t ") << QByteArray(" d");
+    QTest::newRow("default of spaces only is empty") << u << NoFile << QByteArray("s") << QByteArray("k") << QByteArray("   ") << QByteArray("");
+    QTest::newRow("default keeps inner spaces") << u << NoFile << QByteArray("s") << QByteArray("k") << QByteArray("one two  ") << QByteArray("one two");
+    QTest::newRow("GBK default keeps a trail byte that is no blank") << QByteArray("windows-936") << NoFile << QByteArray("s") << QByteArray("k") << inGbk(u"值 "_s) << inGbk(u"值"_s);
     QTest::newRow("null default is empty") << u << NoFile << QByteArray("s") << QByteArray("k") << Null << QByteArray("");
     QTest::newRow("empty key name gives default") << u << QByteArray("[s]\n=v\n") << QByteArray("s") << QByteArray("") << QByteArray("d") << QByteArray("d");
     QTest::newRow("line without = is no key") << u << QByteArray("[s]\nk\n") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("d");
@@ -197,6 +242,8 @@ void TestPrivateProfile::listing_data()
     const QByteArray file = "top=1\n[alpha]\nx=1\n; c\n[ Beta ]\n[]\n[gamma]\n";
     QTest::newRow("sections") << u << file << Null << Null << 64u << QByteArray("alpha\0Beta\0gamma\0\0", 18) << 17u;
     QTest::newRow("sections, key ignored") << u << file << Null << QByteArray("x") << 64u << QByteArray("alpha\0Beta\0gamma\0\0", 18) << 17u;
+    QTest::newRow("sections: '[' lines without ']' left out") << u << QByteArray("[a]\n[b\n[c]d]\n") << Null << Null << 64u << QByteArray("a\0c]d\0\0", 7) << 6u;
+    QTest::newRow("keys after a '[' line without ']'") << u << QByteArray("[s]\na=1\n[x\nb=2\n[t]\nc=3\n") << QByteArray("s") << Null << 64u << QByteArray("a\0b\0\0", 5) << 4u;
     QTest::newRow("sections fit exactly") << u << QByteArray("[ab]\n") << Null << Null << 4u << QByteArray("ab\0\0", 4) << 3u;
     QTest::newRow("sections cut") << u << QByteArray("[alpha]\n[beta]\n") << Null << Null << 9u << QByteArray("alpha\0b\0\0", 9) << 7u;
     QTest::newRow("sections of a missing file") << u << NoFile << Null << Null << 64u << QByteArray("\0\0", 2) << 0u;
@@ -236,15 +283,20 @@ void TestPrivateProfile::write_data()
     QTest::addColumn<QByteArray>("after");
 
     const QByteArray u = "UTF-8";
-    QTest::newRow("creates the file") << u << NoFile << QByteArray("s") << QByteArray("k") << QByteArray("v") << QByteArray("[s]\nk=v\n");
-    QTest::newRow("names trimmed") << u << NoFile << QByteArray(" s ") << QByteArray(" k ") << QByteArray("v") << QByteArray("[s]\nk=v\n");
+    QTest::newRow("creates the file with CR LF") << u << NoFile << QByteArray("s") << QByteArray("k") << QByteArray("v") << QByteArray("[s]\r\nk=v\r\n");
+    QTest::newRow("names trimmed") << u << NoFile << QByteArray(" s ") << QByteArray(" k ") << QByteArray("v") << QByteArray("[s]\r\nk=v\r\n");
+    QTest::newRow("empty existing file gets CR LF") << u << QByteArray("") << QByteArray("s") << QByteArray("k") << QByteArray("v") << QByteArray("[s]\r\nk=v\r\n");
+    QTest::newRow("LF file stays LF") << u << QByteArray("[a]\nx=1\n") << QByteArray("a") << QByteArray("y") << QByteArray("2") << QByteArray("[a]\nx=1\ny=2\n");
+    QTest::newRow("CR file stays CR") << u << QByteArray("[a]\rx=1\r") << QByteArray("s") << QByteArray("k") << QByteArray("v") << QByteArray("[a]\rx=1\r[s]\rk=v\r");
+    QTest::newRow("key replaced after a '[' line without ']'") << u << QByteArray("[s]\n[x\nk=1\n") << QByteArray("s") << QByteArray("k") << QByteArray("2") << QByteArray("[s]\n[x\nk=2\n");
+    QTest::newRow("key written into a header with inner bracket") << u << QByteArray("[a]b]\nk=1\n") << QByteArray("a]b") << QByteArray("k") << QByteArray("2") << QByteArray("[a]b]\nk=2\n");
     QTest::newRow("new section at the end") << u << QByteArray("[a]\nx=1\n") << QByteArray("s") << QByteArray("k") << QByteArray("v") << QByteArray("[a]\nx=1\n[s]\nk=v\n");
     QTest::newRow("new section after a last line without end") << u << QByteArray("[a]\nx=1") << QByteArray("s") << QByteArray("k") << QByteArray("v") << QByteArray("[a]\nx=1\n[s]\nk=v\n");
     QTest::newRow("CRLF file stays CRLF") << u << QByteArray("[a]\r\nx=1\r\n") << QByteArray("s") << QByteArray("k") << QByteArray("v") << QByteArray("[a]\r\nx=1\r\n[s]\r\nk=v\r\n");
     QTest::newRow("replaced in place, stored name kept") << u << QByteArray("; top\n[S]\n  KEY = old ; kept?\nother=1\n") << QByteArray("s") << QByteArray("key") << QByteArray("new") << QByteArray("; top\n[S]\nKEY=new\nother=1\n");
     QTest::newRow("new key after the last line of its section") << u << QByteArray("[s]\na=1\n; c\n\n[t]\nb=2\n") << QByteArray("s") << QByteArray("k") << QByteArray("v") << QByteArray("[s]\na=1\n; c\nk=v\n\n[t]\nb=2\n");
     QTest::newRow("new key in a section with only its header") << u << QByteArray("[s]\n[t]\n") << QByteArray("s") << QByteArray("k") << QByteArray("v") << QByteArray("[s]\nk=v\n[t]\n");
-    QTest::newRow("new key after a header without line end") << u << QByteArray("[s]") << QByteArray("s") << QByteArray("k") << QByteArray("v") << QByteArray("[s]\nk=v\n");
+    QTest::newRow("new key after a header without line end") << u << QByteArray("[s]") << QByteArray("s") << QByteArray("k") << QByteArray("v") << QByteArray("[s]\r\nk=v\r\n");
     QTest::newRow("first of duplicate sections is written") << u << QByteArray("[s]\na=1\n[s]\nb=2\n") << QByteArray("s") << QByteArray("b") << QByteArray("3") << QByteArray("[s]\na=1\nb=3\n[s]\nb=2\n");
     QTest::newRow("first of duplicate keys is replaced") << u << QByteArray("[s]\nk=1\nk=2\n") << QByteArray("s") << QByteArray("k") << QByteArray("3") << QByteArray("[s]\nk=3\nk=2\n");
     QTest::newRow("value written as given") << u << QByteArray("[s]\n") << QByteArray("s") << QByteArray("k") << QByteArray("  \"q\"  ") << QByteArray("[s]\nk=  \"q\"  \n");
@@ -253,7 +305,7 @@ void TestPrivateProfile::write_data()
     QTest::newRow("first key before any header") << u << QByteArray("[s]\n") << QByteArray("") << QByteArray("j") << QByteArray("v") << QByteArray("j=v\n[s]\n");
     QTest::newRow("UTF-8 signature kept") << u << QByteArray("\xEF\xBB\xBF[s]\n") << QByteArray("") << QByteArray("j") << QByteArray("v") << QByteArray("\xEF\xBB\xBFj=v\n[s]\n");
     // Readers skip one signature, so a first line that itself starts with U+FEFF gets one in front.
-    QTest::newRow("name starting with U+FEFF first in a new file") << u << NoFile << QByteArray("") << QByteArray("\xEF\xBB\xBFk") << QByteArray("v") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFk=v\n");
+    QTest::newRow("name starting with U+FEFF first in a new file") << u << NoFile << QByteArray("") << QByteArray("\xEF\xBB\xBFk") << QByteArray("v") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFk=v\r\n");
     QTest::newRow("deletion moves a name starting with U+FEFF first") << u << QByteArray("a=1\n\xEF\xBB\xBF" "b=2\n") << QByteArray("") << QByteArray("a") << Null << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "b=2\n");
     QTest::newRow("delete key") << u << QByteArray("[s]\na=1\n K = v\nb=2\n") << QByteArray("s") << QByteArray("k") << Null << QByteArray("[s]\na=1\nb=2\n");
     QTest::newRow("delete first of duplicate keys") << u << QByteArray("[s]\nk=1\nk=2\n") << QByteArray("s") << QByteArray("k") << Null << QByteArray("[s]\nk=2\n");
@@ -266,12 +318,13 @@ void TestPrivateProfile::write_data()
     QTest::newRow("delete section, null value") << u << layout << QByteArray("s") << Null << Null << QByteArray("; head\r\n[a]\r\nx = 1\r\n\r\n[t]\r\n  y=2  \r\n");
     QTest::newRow("delete last section") << u << layout << QByteArray("t") << Null << QByteArray("") << QByteArray("; head\r\n[a]\r\nx = 1\r\n\r\n[s]\r\nk=v\r\n; c\r\n\r\n");
     QTest::newRow("delete first of duplicate sections") << u << QByteArray("[s]\na=1\n[s]\nb=2\n") << QByteArray("s") << Null << QByteArray("") << QByteArray("[s]\nb=2\n");
+    QTest::newRow("delete section with a '[' line without ']'") << u << QByteArray("[s]\na=1\n[x\nb=2\n[t]\nc=3\n") << QByteArray("s") << Null << Null << QByteArray("[t]\nc=3\n");
     QTest::newRow("delete absent section") << u << layout << QByteArray("u") << Null << QByteArray("") << layout;
     QTest::newRow("delete section of missing file") << u << NoFile << QByteArray("s") << Null << QByteArray("") << NoFile;
     QTest::newRow("other lines kept byte for byte") << u << layout << QByteArray("a") << QByteArray("z") << QByteArray("9") << QByteArray("; head\r\n[a]\r\nx = 1\r\nz=9\r\n\r\n[s]\r\nk=v\r\n; c\r\n\r\n[t]\r\n  y=2  \r\n");
 
     const QByteArray g = "windows-936";
-    QTest::newRow("GBK names and value") << g << NoFile << inGbk(u"乚乕"_s) << inGbk(u"乗"_s) << inGbk(u"值"_s) << inGbk(u"[乚乕]\n乗=值\n"_s);
+    QTest::newRow("GBK names and value") << g << NoFile << inGbk(u"乚乕"_s) << inGbk(u"乗"_s) << inGbk(u"值"_s) << inGbk(u"[乚乕]\r\n乗=值\r\n"_s);
     QTest::newRow("GBK key replaced") << g << inGbk(u"[乚]\n乗=旧\n"_s) << inGbk(u"乚"_s) << inGbk(u"乗"_s) << inGbk(u"新"_s) << inGbk(u"[乚]\n乗=新\n"_s);
     QTest::newRow("GBK trail byte case makes another section") << g << inGbk(u"[丄]\nk=1\n"_s) << inGbk(u"乤"_s) << QByteArray("k") << QByteArray("2") << inGbk(u"[丄]\nk=1\n[乤]\nk=2\n"_s);
     QTest::newRow("GBK section deleted") << g << inGbk(u"[乚]\nk=1\n[乕]\nk=2\n"_s) << inGbk(u"乚"_s) << Null << QByteArray("") << inGbk(u"[乕]\nk=2\n"_s);
@@ -321,31 +374,218 @@ void TestPrivateProfile::writeFailure()
     QVERIFY(QDir(m_dir->filePath("sub")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
-// As root the kernel ignores the missing write permission, so the writer runs as "nobody".
-void TestPrivateProfile::readOnlyFile()
+void TestPrivateProfile::utf16Read_data()
 {
-    const QByteArray before = "[s]\nk=old\n";
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray u = "UTF-8", g = "windows-936";
+    const QString pair = QString::fromUcs4(U"\U0001F600");
+    QTest::newRow("plain, CR LF") << u << utf16File(u"[s]\r\nk=v\r\n"_s) << QByteArray("s") << QByteArray("k") << QByteArray("v");
+    QTest::newRow("LF only") << u << utf16File(u"[a]\nx=1\n[s]\nk=v\n"_s) << QByteArray("s") << QByteArray("k") << QByteArray("v");
+    QTest::newRow("names match regardless of ASCII case") << u << utf16File(u"[Button1]\r\nIMG=a.bmp\r\n"_s) << QByteArray("bUTTON1") << QByteArray("img") << QByteArray("a.bmp");
+    QTest::newRow("quotes removed") << u << utf16File(u"[s]\r\nk=\"  v  \"\r\n"_s) << QByteArray("s") << QByteArray("k") << QByteArray("  v  ");
+    QTest::newRow("Chinese in UTF-8") << u << utf16File(u"[按钮]\r\n图=值\r\n"_s) << QString("按钮").toUtf8() << QString("图").toUtf8() << QString("值").toUtf8();
+    QTest::newRow("Chinese in GBK") << g << utf16File(u"[乚乕]\r\n乗=值\r\n"_s) << inGbk(u"乚乕"_s) << inGbk(u"乗"_s) << inGbk(u"值"_s);
+    QTest::newRow("character GBK cannot hold becomes ?") << g << utf16File(u"[s]\r\nk=a"_s + pair + u"b\r\n"_s) << QByteArray("s") << QByteArray("k") << QByteArray("a?b");
+    QTest::newRow("surrogate pair in UTF-8") << u << utf16File(u"[s]\r\nk="_s + pair + u"\r\n"_s) << QByteArray("s") << QByteArray("k") << pair.toUtf8();
+    QTest::newRow("lone surrogate in another line") << u << utf16File(u"[s]\r\nj=a"_s + QChar(0xD800) + u"\r\nk=v\r\n"_s) << QByteArray("s") << QByteArray("k") << QByteArray("v");
+    QTest::newRow("lone surrogate in the value becomes ?") << u << utf16File(u"[s]\r\nk=a"_s + QChar(0xDC00) + u"b\r\n"_s) << QByteArray("s") << QByteArray("k") << QByteArray("a?b");
+    QTest::newRow("odd length: last byte ignored") << u << utf16File(u"[s]\r\nk=v\r\n"_s, "\x41") << QByteArray("s") << QByteArray("k") << QByteArray("v");
+    QTest::newRow("odd length without last line end") << u << utf16File(u"[s]\r\nk=v"_s, "\x41") << QByteArray("s") << QByteArray("k") << QByteArray("v");
+    QTest::newRow("signature alone") << u << utf16File({}) << QByteArray("s") << QByteArray("k") << QByteArray("d");
+    QTest::newRow("section list") << u << utf16File(u"[a]\r\n[按钮]\r\n"_s) << Null << Null << QByteArray("a\0按钮\0", 2 + 6 + 1);
+    QTest::newRow("key list in GBK") << g << utf16File(u"[s]\r\n乗=1\r\nk=2\r\n"_s) << QByteArray("s") << Null << inGbk(u"乗"_s) + QByteArray("\0k\0", 3);
+}
+
+void TestPrivateProfile::utf16Read()
+{
+    QFETCH(QByteArray, codePage);
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, expected);
+
+    QVERIFY(putFile(iniPath(), content));
+    const ReadResult r = readProfile(section, key, "d", 64, iniPath(), AnsiCodePage(codePage));
+    // A list's count leaves out only its final NUL, which follows here too.
+    QCOMPARE(r.ret, DWORD(expected.size()));
+    QCOMPARE(r.buffer.left(expected.size() + 1), expected + '\0');
+    QCOMPARE(fileBytes(iniPath()), content); // reads change nothing
+}
+
+void TestPrivateProfile::utf16Write_data()
+{
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("after");
+
+    const QByteArray u = "UTF-8", g = "windows-936";
+    const QString pair = QString::fromUcs4(U"\U0001F600");
+    const QString layout = u"; 注释\r\n[a]\r\nx = 1\r\n\r\n[s]\r\nk=v\r\n"_s;
+    QTest::newRow("value replaced, CR LF kept") << u << utf16File(layout) << QByteArray("s") << QByteArray("k") << QByteArray("new") << utf16File(u"; 注释\r\n[a]\r\nx = 1\r\n\r\n[s]\r\nk=new\r\n"_s);
+    QTest::newRow("new key") << u << utf16File(layout) << QByteArray("a") << QByteArray("y") << QByteArray("2") << utf16File(u"; 注释\r\n[a]\r\nx = 1\r\ny=2\r\n\r\n[s]\r\nk=v\r\n"_s);
+    QTest::newRow("new section") << u << utf16File(layout) << QByteArray("t") << QByteArray("z") << QByteArray("9") << utf16File(layout + u"[t]\r\nz=9\r\n"_s);
+    QTest::newRow("LF file stays LF") << u << utf16File(u"[s]\nk=1\n"_s) << QByteArray("s") << QByteArray("j") << QByteArray("2") << utf16File(u"[s]\nk=1\nj=2\n"_s);
+    QTest::newRow("key deleted") << u << utf16File(layout) << QByteArray("s") << QByteArray("k") << Null << utf16File(u"; 注释\r\n[a]\r\nx = 1\r\n\r\n[s]\r\n"_s);
+    QTest::newRow("section deleted") << u << utf16File(layout) << QByteArray("a") << Null << Null << utf16File(u"; 注释\r\n[s]\r\nk=v\r\n"_s);
+    QTest::newRow("UTF-8 text stored as UTF-16") << u << utf16File(u"[s]\r\n"_s) << QString("按钮").toUtf8() << QString("图").toUtf8() << QString("值").toUtf8() + pair.toUtf8() << utf16File(u"[s]\r\n[按钮]\r\n图=值"_s + pair + u"\r\n"_s);
+    QTest::newRow("GBK text stored as UTF-16") << g << utf16File(u"[乚]\r\n乗=旧\r\n"_s) << inGbk(u"乚"_s) << inGbk(u"乗"_s) << inGbk(u"新"_s) << utf16File(u"[乚]\r\n乗=新\r\n"_s);
+    QTest::newRow("GBK: text it cannot hold elsewhere kept") << g << utf16File(u"[s]\r\nj="_s + pair + u"é한\r\nk=1\r\n"_s) << QByteArray("s") << QByteArray("k") << QByteArray("2") << utf16File(u"[s]\r\nj="_s + pair + u"é한\r\nk=2\r\n"_s);
+    QTest::newRow("lone surrogates kept") << u << utf16File(u"[s]\r\nj="_s + QChar(0xDC00) + QChar(0xD800) + u"\r\nk=1\r\n"_s) << QByteArray("s") << QByteArray("k") << QByteArray("2") << utf16File(u"[s]\r\nj="_s + QChar(0xDC00) + QChar(0xD800) + u"\r\nk=2\r\n"_s);
+    QTest::newRow("odd last byte kept") << u << utf16File(u"[s]\r\nk=1\r\n"_s, "\x7F") << QByteArray("s") << QByteArray("k") << QByteArray("2") << utf16File(u"[s]\r\nk=2\r\n"_s, "\x7F");
+    QTest::newRow("signature alone") << u << utf16File({}) << QByteArray("s") << QByteArray("k") << QByteArray("v") << utf16File(u"[s]\r\nk=v\r\n"_s);
+    QTest::newRow("name starting with U+FEFF first") << u << utf16File({}) << QByteArray("") << QByteArray("\xEF\xBB\xBFk") << QByteArray("v") << utf16File(QString(2, QChar(0xFEFF)) + u"k=v\r\n"_s);
+    QTest::newRow("nothing to delete: untouched") << u << utf16File(layout, "\x01") << QByteArray("s") << QByteArray("absent") << Null << utf16File(layout, "\x01");
+}
+
+// The file stays UTF-16LE with its signature, and what the write stored reads back.
+void TestPrivateProfile::utf16Write()
+{
+    QFETCH(QByteArray, codePage);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, after);
+
+    const AnsiCodePage cp(codePage);
     QVERIFY(putFile(iniPath(), before));
-    QVERIFY(::chmod(QFile::encodeName(iniPath()).constData(), 0444) == 0);
+    const QByteArray file = QFile::encodeName(iniPath());
+    QVERIFY(WritePrivateProfileStringA(arg(section), arg(key), arg(value), file.constData(), cp));
+    QCOMPARE(fileBytes(iniPath()), after);
+    if (key != Null && value != Null) {
+        const ReadResult r = readProfile(section, key, "d", 64, iniPath(), cp);
+        QCOMPARE(r.buffer.left(value.size() + 1), value + '\0');
+    }
+}
+
+void TestPrivateProfile::cacheFlushFails()
+{
+    const QByteArray before = "[s]\nk=1\n";
+    QVERIFY(putFile(iniPath(), before));
+    const QByteArray file = QFile::encodeName(iniPath());
+    QCOMPARE(WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.constData(), utf8()), BOOL(0));
+    QCOMPARE(fileBytes(iniPath()), before);
+}
+
+void TestPrivateProfile::notAFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO without a writer") << QStringLiteral("fifo");
+    QTest::newRow("FIFO with an endless writer") << QStringLiteral("fifo-writer");
+    QTest::newRow("link to /dev/zero") << QStringLiteral("zero");
+    QTest::newRow("folder") << QStringLiteral("folder");
+}
+
+// Reads give the default at once and writes refuse; nothing is waited for or read without end,
+// and the thing stays what it was.
+void TestPrivateProfile::notAFile()
+{
+    QFETCH(QString, kind);
+    const QByteArray path = QFile::encodeName(iniPath());
+    QProcess writer;
+    if (kind.startsWith(u"fifo")) {
+        QVERIFY(::mkfifo(path.constData(), 0600) == 0);
+        if (kind == u"fifo-writer") {
+            // Opening for writing blocks until a reader comes; it keeps writing as long as one listens.
+            writer.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec yes x > \"$0\""), iniPath()});
+            QVERIFY(writer.waitForStarted());
+        }
+    } else if (kind == u"zero") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), iniPath()));
+    } else {
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("test.ini")));
+    }
+
+    for (int round = 0; round < 2; ++round) {
+        const ReadResult r = readProfile("s", "k", "dflt", 16, iniPath(), utf8());
+        QCOMPARE(r.ret, DWORD(4));
+        QCOMPARE(r.buffer.left(5), QByteArray("dflt\0", 5));
+        const ReadResult list = readProfile(Null, Null, "", 16, iniPath(), utf8());
+        QCOMPARE(list.buffer.left(2), QByteArray("\0\0", 2));
+        QVERIFY(!WritePrivateProfileStringA("s", "k", "v", path.constData(), utf8()));
+        QVERIFY(!WritePrivateProfileStringA("s", nullptr, nullptr, path.constData(), utf8()));
+    }
+
+    struct stat st;
+    QVERIFY(::lstat(path.constData(), &st) == 0);
+    if (kind.startsWith(u"fifo"))
+        QVERIFY(S_ISFIFO(st.st_mode));
+    else if (kind == u"zero")
+        QCOMPARE(QFileInfo(iniPath()).symLinkTarget(), QStringLiteral("/dev/zero"));
+    else
+        QVERIFY(QDir(iniPath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+             QStringList{"test.ini"});
+    if (writer.state() != QProcess::NotRunning) {
+        writer.kill();
+        QVERIFY(writer.waitForFinished());
+    }
+}
+
+void TestPrivateProfile::refusedWrite_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("read-only file") << QStringLiteral("file");
+    QTest::newRow("read-only folder") << QStringLiteral("folder");
+    QTest::newRow("disk full (file size limit)") << QStringLiteral("full");
+}
+
+// The write runs in a helper process: as root the kernel ignores missing write permissions, so
+// the helper then runs as "nobody"; a file size limit stands in for a full disk. The old file
+// stays byte for byte, with its mode, and no temporary file is left.
+void TestPrivateProfile::refusedWrite()
+{
+    QFETCH(QString, cause);
+    constexpr uid_t Nobody = 65534;
+    const bool root = ::geteuid() == 0;
+    const QString helper = copyHelper(m_dir->path());
+    QVERIFY(!helper.isEmpty());
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("data")));
+    const QString folder = m_dir->filePath(QStringLiteral("data"));
+    const QString path = folder + QStringLiteral("/test.ini");
+    QByteArray before = "[s]\r\nk=old\r\n";
+    for (int i = 0; i < 100; ++i)
+        before += "pad" + QByteArray::number(i) + "=" + QByteArray(40, 'x') + "\r\n";
+    QVERIFY(putFile(path, before));
+    const mode_t fileMode = cause == u"file" ? 0444 : 0644;
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), fileMode) == 0);
+    if (root) {
+        for (const QString &p : {m_dir->path(), folder, path})
+            QVERIFY(::chown(QFile::encodeName(p).constData(), Nobody, Nobody) == 0);
+    }
+    if (cause == u"folder")
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
 
     QProcess writer;
-    if (::geteuid() == 0) {
-        constexpr uid_t Nobody = 65534;
-        QVERIFY(::chown(QFile::encodeName(m_dir->path()).constData(), Nobody, Nobody) == 0);
-        QVERIFY(::chown(QFile::encodeName(iniPath()).constData(), Nobody, Nobody) == 0);
-        writer.setChildProcessModifier([] {
-            if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+    const bool sizeLimit = cause == u"full";
+    writer.setChildProcessModifier([root, sizeLimit] {
+        if (sizeLimit) {
+            ::signal(SIGXFSZ, SIG_IGN); // a failing write() instead of death
+            const struct rlimit limit = {512, 512};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 ::_exit(3);
-        });
-    }
-    writer.start(QCoreApplication::applicationDirPath() + "/profilewriter", {"write", iniPath(), "s", "k", "new"});
+        }
+        if (root && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
+            ::_exit(3);
+    });
+    writer.start(helper, {"write", path, "s", "k", "new"});
     QVERIFY(writer.waitForFinished(30000));
     QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
     QCOMPARE(writer.exitCode(), 1);
-    QCOMPARE(fileBytes(iniPath()), before);
+    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"test.ini"});
     struct stat st;
-    QVERIFY(::stat(QFile::encodeName(iniPath()).constData(), &st) == 0);
-    QCOMPARE(st.st_mode & 07777, mode_t(0444));
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 07777, fileMode);
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0); // so that the folder can be removed
 }
 
 void TestPrivateProfile::directoryInPlaceOfFile()
