@@ -6,6 +6,7 @@
 #include "platform/qtpictureloader.h"
 #include "platform/terminationsignals.h"
 #include "settings/ansicodepage.h"
+#include "ui/accessibility.h"
 #include "ui/frmsetwindow.h"
 #include "ui/translations.h"
 
@@ -33,6 +34,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationDisplayName(QString());
     QGuiApplication::setDesktopFileName(QStringLiteral("org.kelvore.Kvvelmoria"));
     kv::Translations::installChinese(application);
+    kv::Accessibility::install();
 
     kv::LinuxApplication app;
     kv::DBusAutomation automation;

@@ -1,6 +1,10 @@
 #include "downloaddialogs.h"
 
+#include "downloadmanager.h"
+#include "platform/filemanager.h"
+
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -88,6 +92,24 @@ void DownloadDialogs::inform(Notice kind, const QString &title, const QString &t
                                 text, QMessageBox::Ok, m_parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
+void DownloadDialogs::informDone(const QString &title, const QString &text, const QString &path)
+{
+    auto *box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Close, m_parent);
+    box->setObjectName(QStringLiteral("downloadDone"));
+    QPushButton *open = box->addButton(DownloadManager::openLabel(), QMessageBox::ActionRole);
+    QPushButton *folder = box->addButton(DownloadManager::showInFolderLabel(), QMessageBox::ActionRole);
+    box->setDefaultButton(open);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    QObject::connect(box, &QMessageBox::buttonClicked, box, [open, folder, path](QAbstractButton *clicked) {
+        if (clicked == open)
+            FileManager::open(path);
+        else if (clicked == folder)
+            FileManager::showInFolder(path);
+    });
     box->show();
 }
 

@@ -20,6 +20,7 @@ public:
     QString askSavePath(const QString &title, const QString &proposedPath) override;
     bool confirm(const QString &title, const QString &text) override;
     void inform(Notice kind, const QString &title, const QString &text) override;
+    void informDone(const QString &title, const QString &text, const QString &path) override;
     void openProgress(quint32 id, const QString &label, std::function<void()> cancel) override;
     void updateProgress(quint32 id, qint64 received, qint64 total) override;
     void closeProgress(quint32 id) override;

@@ -150,6 +150,16 @@ QString DownloadManager::doneText(const QString &path)
     return QStringLiteral("文件已保存到：\n%1").arg(QDir::toNativeSeparators(path));
 }
 
+QString DownloadManager::openLabel()
+{
+    return QStringLiteral("打开");
+}
+
+QString DownloadManager::showInFolderLabel()
+{
+    return QStringLiteral("打开所在文件夹");
+}
+
 QString DownloadManager::failedTitle()
 {
     return QStringLiteral("下载失败");
@@ -273,7 +283,7 @@ void DownloadManager::finish(Request *download, Request::DownloadState state)
     switch (state) {
     case Request::DownloadCompleted:
         m_ui->closeProgress(download->id());
-        m_ui->inform(IDownloadUi::Notice::Done, doneTitle(), doneText(path));
+        m_ui->informDone(doneTitle(), doneText(path), path);
         break;
     case Request::DownloadInterrupted:
         m_ui->closeProgress(download->id());

@@ -53,6 +53,8 @@ public:
     static QString progressLabel(const QString &fileName);
     static QString doneTitle();
     static QString doneText(const QString &path);
+    static QString openLabel();
+    static QString showInFolderLabel();
     static QString failedTitle();
     static QString failedText(const QString &fileName, QWebEngineDownloadRequest::DownloadInterruptReason reason);
     static QString refusedTitle();

@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
@@ -24,18 +25,19 @@ struct ButtonPlace
     int top;
     bool visible;
     QString toolTip;
+    QString label; // the words on the picture, for screen readers
 };
 
 QList<ButtonPlace> buttonPlaces()
 {
     return {
-        {1, 10, true, QStringLiteral("更多QQ表情")},
-        {2, 87, true, QStringLiteral("进入论坛")},
-        {3, 164, true, QStringLiteral("访问Kelvore主页：") + Community::SiteUrlWithoutSlash},
-        {4, 241, false, QStringLiteral("个性头像图片目录")},
-        {5, 318, false, QStringLiteral("妙文妙语目录")},
-        {6, 395, false, QStringLiteral("QQ彩信图片目录")},
-        {10, 472, true, QStringLiteral("退出")},
+        {1, 10, true, QStringLiteral("更多QQ表情"), QStringLiteral("更多皮肤")},
+        {2, 87, true, QStringLiteral("进入论坛"), QStringLiteral("进入论坛")},
+        {3, 164, true, QStringLiteral("访问Kelvore主页：") + Community::SiteUrlWithoutSlash, QStringLiteral("Kelvore主页")},
+        {4, 241, false, QStringLiteral("个性头像图片目录"), QStringLiteral("个性头像")},
+        {5, 318, false, QStringLiteral("妙文妙语目录"), QStringLiteral("妙文妙语")},
+        {6, 395, false, QStringLiteral("QQ彩信图片目录"), QStringLiteral("QQ彩信")},
+        {10, 472, true, QStringLiteral("退出"), QStringLiteral("退出系统")},
     };
 }
 
@@ -71,6 +73,8 @@ FrmSetWindow::FrmSetWindow(const AppServices &services, QWidget *parent)
             [this](const QString &address) { dispatch([&] { m_logic->webMain_NavigateError(address); }); });
     connect(m_pane, &WebPane::pageKeepsCrashing, this, [this] { dispatch([&] { m_logic->webMain_PageKeepsCrashing(); }); });
 
+    createShortcuts();
+
     m_logic = std::make_unique<frmSet>(FrmSetPlatform{*this, *m_frame, m_buttons, *m_pane, services.app,
                                                       services.automation, m_messageBox, services.shell,
                                                       services.pictureLoader, services.codePage});
@@ -92,6 +96,7 @@ void FrmSetWindow::createButtons()
         auto *button = new LinkButton(place.index, m_frame);
         button->setGeometry(QRect(QPoint(ButtonLeft, place.top), ButtonSize));
         button->setToolTip(place.toolTip);
+        button->setAccessibleName(place.label);
         button->setCursor(hand);
         button->setPicture(std::make_shared<QtPicture>(
             QImage(QStringLiteral(":/assets/buttons/imglink%1.bmp").arg(place.index))));
@@ -100,6 +105,25 @@ void FrmSetWindow::createButtons()
                 [this](qint16 index) { dispatch([&] { m_logic->imgLink_Click(index); }); });
         m_buttons.add(button);
     }
+}
+
+void FrmSetWindow::createShortcuts()
+{
+    // The keys every browser has. The engine claims the editing keys of a page's text field
+    // before any shortcut sees them; none of these is one.
+    const auto add = [this](const QList<QKeySequence> &keys, auto action) {
+        for (const QKeySequence &key : keys)
+            connect(new QShortcut(key, this), &QShortcut::activated, this, action);
+    };
+    add({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}, [this] { m_pane->reload(); });
+    add({QKeySequence(Qt::ALT | Qt::Key_Left)}, [this] { m_pane->back(); });
+    add({QKeySequence(Qt::ALT | Qt::Key_Right)}, [this] { m_pane->forward(); });
+    add({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)}, [this] { m_pane->zoomIn(); });
+    add({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { m_pane->zoomOut(); });
+    add({QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { m_pane->resetZoom(); });
+    add({QKeySequence(Qt::CTRL | Qt::Key_F)}, [this] { m_pane->openFindBar(); });
+    // The exit button's own handler, so it ends the program exactly as a click does.
+    add({QKeySequence(Qt::CTRL | Qt::Key_Q)}, [this] { dispatch([&] { m_logic->imgLink_Click(10); }); });
 }
 
 template<typename Handler>

@@ -63,6 +63,7 @@ protected:
 
 private:
     void createButtons();
+    void createShortcuts();
     template<typename Handler>
     void dispatch(Handler &&handler);
 

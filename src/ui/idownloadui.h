@@ -23,6 +23,9 @@ public:
     // A yes/no question; true for yes.
     virtual bool confirm(const QString &title, const QString &text) = 0;
     virtual void inform(Notice kind, const QString &title, const QString &text) = 0;
+    // A finished download: the notice offers to open the file or show it in its folder,
+    // and does either only when the user asks.
+    virtual void informDone(const QString &title, const QString &text, const QString &path) = 0;
 
     // Progress of one running download; cancel stops it.
     virtual void openProgress(quint32 id, const QString &label, std::function<void()> cancel) = 0;

@@ -48,7 +48,7 @@ void LinkButton::mouseReleaseEvent(QMouseEvent *event)
     const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     m_pressed = false;
     if (click)
-        emit clicked(m_index);
+        this->click();
 }
 
 } // namespace kv

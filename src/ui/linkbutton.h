@@ -17,6 +17,8 @@ public:
     qint16 index() const { return m_index; }
     void setPicture(const Picture &picture) override;
     const QImage &image() const { return m_image; }
+    // What a full click does; also the screen reader's "Press".
+    void click() { emit clicked(m_index); }
 
 signals:
     void clicked(qint16 index);

@@ -1,6 +1,7 @@
 #include "webpane.h"
 
 #include "downloaddialogs.h"
+#include "findbar.h"
 #include "downloadmanager.h"
 #include "platform/platformerror.h"
 #include "webpage.h"
@@ -10,7 +11,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QResizeEvent>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTimer>
+
+#include <algorithm>
+#include <iterator>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -22,6 +28,16 @@ namespace {
 constexpr qsizetype RememberedNavigations = 16;
 // A download this soon after the user's click or key in the page is the user's own.
 constexpr qint64 UserGestureMs = 2000;
+
+// The zoom steps a browser offers, and where the chosen one is kept between runs.
+constexpr qreal ZoomSteps[] = {0.25, 0.33, 0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0, 4.0, 5.0};
+const QString ZoomKey = QStringLiteral("browser/zoom");
+
+QSettings panelSettings()
+{
+    return QSettings(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/panel.conf"),
+                     QSettings::IniFormat);
+}
 
 // The engine drops a scheme's default port (http://host:80/ becomes http://host/).
 QUrl withoutDefaultPort(QUrl url)
@@ -39,6 +55,8 @@ WebPane::WebPane(QWidget *parent)
 {
     setObjectName(QStringLiteral("webMain"));
     setFocusPolicy(Qt::StrongFocus);
+    const qreal saved = panelSettings().value(ZoomKey, 1.0).toReal();
+    m_zoom = std::clamp(saved, ZoomSteps[0], ZoomSteps[std::size(ZoomSteps) - 1]);
 }
 
 WebPane::~WebPane()
@@ -137,6 +155,9 @@ void WebPane::createEngine()
     m_view = new QWebEngineView(this);
     m_view->setPage(m_page);
     m_view->setGeometry(rect());
+    m_view->setZoomFactor(m_zoom);
+    m_findBar = new FindBar(this);
+    m_findBar->setPage(m_page);
     setFocusProxy(m_view);
     connect(m_page, &QWebEnginePage::loadingChanged, this, &WebPane::onLoadingChanged);
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
@@ -187,6 +208,74 @@ void WebPane::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (m_view)
         m_view->setGeometry(rect());
+    placeFindBar();
+}
+
+void WebPane::reload()
+{
+    if (m_page)
+        m_page->triggerAction(QWebEnginePage::Reload);
+}
+
+void WebPane::back()
+{
+    if (m_page)
+        m_page->triggerAction(QWebEnginePage::Back);
+}
+
+void WebPane::forward()
+{
+    if (m_page)
+        m_page->triggerAction(QWebEnginePage::Forward);
+}
+
+void WebPane::zoomIn()
+{
+    for (const qreal step : ZoomSteps) {
+        if (step > m_zoom + 0.001) {
+            setZoom(step);
+            return;
+        }
+    }
+}
+
+void WebPane::zoomOut()
+{
+    for (auto it = std::rbegin(ZoomSteps); it != std::rend(ZoomSteps); ++it) {
+        if (*it < m_zoom - 0.001) {
+            setZoom(*it);
+            return;
+        }
+    }
+}
+
+void WebPane::resetZoom()
+{
+    setZoom(1.0);
+}
+
+void WebPane::setZoom(qreal factor)
+{
+    m_zoom = factor;
+    if (m_view)
+        m_view->setZoomFactor(factor);
+    panelSettings().setValue(ZoomKey, factor);
+}
+
+void WebPane::openFindBar()
+{
+    if (!m_findBar)
+        return;
+    placeFindBar();
+    m_findBar->open();
+}
+
+void WebPane::placeFindBar()
+{
+    if (!m_findBar)
+        return;
+    const int height = m_findBar->sizeHint().height();
+    m_findBar->setGeometry(0, this->height() - height, width(), height);
 }
 
 void WebPane::onLoadingChanged(const QWebEngineLoadingInfo &info)

@@ -15,6 +15,7 @@ class QWebEngineView;
 
 namespace kv {
 
+class FindBar;
 class WebPage;
 
 // The browser pane. The engine behind it is created on demand (createEngine()), so that the
@@ -36,6 +37,17 @@ public:
     void setHeight(float height) override;
 
     void createEngine();
+
+    // What the browser keys do.
+    void reload();
+    void back();
+    void forward();
+    void zoomIn();
+    void zoomOut();
+    void resetZoom();
+    qreal zoomFactor() const { return m_zoom; }
+    void openFindBar();
+    FindBar *findBar() const { return m_findBar; }
     QWebEngineView *view() const { return m_view; }
     WebPage *page() const { return m_page; }
 
@@ -61,6 +73,8 @@ protected:
 private:
     void load(const QString &address);
     void showNotice();
+    void setZoom(qreal factor);
+    void placeFindBar();
     void onRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status);
     void onLoadingChanged(const QWebEngineLoadingInfo &info);
     QString addressText(const QUrl &url) const;
@@ -72,6 +86,8 @@ private:
     bool m_hasPending = false;
     // Recent navigations: the text asked for and the URL it became, newest last.
     QList<std::pair<QUrl, QString>> m_navigated;
+    FindBar *m_findBar = nullptr;
+    qreal m_zoom = 1.0;
     QElapsedTimer m_lastCrash;
     QElapsedTimer m_lastUserInput; // the user's last click or key in the page
 };

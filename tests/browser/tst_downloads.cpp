@@ -56,6 +56,7 @@ public:
     QStringList questions;
     struct Told { Notice kind; QString title; QString text; };
     QList<Told> told;
+    QStringList donePaths;
     QList<quint32> opened, closed;
     QString progressLabel;
     qint64 lastReceived = -1, lastTotal = -1;
@@ -73,6 +74,11 @@ public:
         return !confirmAnswers.isEmpty() && confirmAnswers.takeFirst();
     }
     void inform(Notice kind, const QString &title, const QString &text) override { told.append({kind, title, text}); }
+    void informDone(const QString &title, const QString &text, const QString &path) override
+    {
+        told.append({Notice::Done, title, text});
+        donePaths.append(path);
+    }
     void openProgress(quint32 id, const QString &label, std::function<void()>) override
     {
         opened.append(id);
@@ -299,6 +305,7 @@ void TestDownloads::savedFileIsTheServedFile()
     QCOMPARE(m_user->told[0].kind, IDownloadUi::Notice::Done);
     QCOMPARE(m_user->told[0].title, QStringLiteral("下载完成"));
     QVERIFY(m_user->told[0].text.contains(path));
+    QCOMPARE(m_user->donePaths, QStringList{path});
     QVERIFY(m_user->questions.isEmpty());
 }
 
