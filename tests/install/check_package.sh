@@ -59,12 +59,19 @@ echo "package contents and fields: ok"
 # warning that is not on the accepted list (each entry justified in the README).
 lintian_out=$work/lintian.log
 status=0
-lintian --no-cfg --fail-on error --display-level '>=warning' "$deb" >"$lintian_out" 2>&1 || status=$?
+lintian --no-cfg --fail-on error --display-level '>=info' "$deb" >"$lintian_out" 2>&1 || status=$?
 cat "$lintian_out"
 [ $status -eq 0 ] || { echo "FAIL: lintian reports errors or could not check the package (status $status)"; exit 1; }
 unexpected=$(grep '^W: ' "$lintian_out" | awk '{print $3}' | sort -u \
-    | grep -vxF -f <(grep -v '^#' "$kv_install_tests/lintian-accepted.txt") || true)
+    | grep -vxF -f <(grep -v '^\(#\|$\)' "$kv_install_tests/lintian-accepted.txt") || true)
 [ -z "$unexpected" ] || { echo "FAIL: lintian warnings not accepted: $unexpected"; exit 1; }
+# scripts/package builds with Debian's hardening flags. Lintian reads relocation hardening
+# reliably from the programs; "no fortify functions" it also says of a program built with
+# _FORTIFY_SOURCE that has no call it could fortify, so that flag is checked in the build.
+! grep -E '^I: .* hardening-no-(relro|bindnow|pie)' "$lintian_out" \
+    || { echo "FAIL: the programs lack relocation hardening"; exit 1; }
+grep -Eq '^CMAKE_CXX_FLAGS:STRING=.*-D_FORTIFY_SOURCE=[23]( |$)' "$work/build/CMakeCache.txt" \
+    || { echo "FAIL: the package was built without _FORTIFY_SOURCE"; exit 1; }
 echo "lintian: no errors, $(grep -c '^W: ' "$lintian_out") accepted warnings"
 
 if [ "${KV_TEST_SYSTEM_INSTALL:-0}" != 1 ]; then

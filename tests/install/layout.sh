@@ -73,6 +73,7 @@ kv_check_layout() {
         grep -q 'kverror.mht' "$root.man" && grep -q 'SIGTERM' "$root.man" \
             && grep -q 'QTWEBENGINE_CHROMIUM_FLAGS' "$root.man" && grep -q 'WAYLAND_DISPLAY' "$root.man" \
             || { echo "FAIL: ${page#"$root"} lacks the files, signals or environment"; return 1; }
+        grep -q "kvvelmoria $version" "$root.man" || { echo "FAIL: ${page#"$root"} is not of version $version"; return 1; }
     done
     grep -Pq '[\x{4e00}-\x{9fff}]' "$root.man" || { echo "FAIL: the zh_CN manual page is not in Chinese"; return 1; }
 
