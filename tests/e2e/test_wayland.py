@@ -1,7 +1,9 @@
-"""The real program as a native Wayland client of a real compositor: weston with its headless
-backend, started here with a private runtime folder, no X display in sight. Run by CTest
-with the build folder as the first argument."""
+"""The real program as a native Wayland client of a real compositor, weston, started here with
+a private runtime folder: with its headless backend and no X display in sight, and nested in
+the suite's virtual X display, the only way to give its windows real pointer input from
+outside. Run by CTest with the build folder as the first argument."""
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -15,15 +17,22 @@ WESTON_SOCKET = "kvtest-wayland-0"
 
 
 class Weston:
-    """weston --backend=headless-backend.so on a socket in the given runtime folder."""
+    """weston on a socket in the given runtime folder; with x11=True a window on $DISPLAY
+    shows its output, and kiosk-shell fills that output with the one application window."""
 
-    def __init__(self, runtime, log):
+    def __init__(self, runtime, log, x11=False):
         self.socket = os.path.join(runtime, WESTON_SOCKET)
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         env["XDG_RUNTIME_DIR"] = runtime
+        if x11:
+            env["DISPLAY"] = os.environ["DISPLAY"]
+            backend = ["--backend=x11-backend.so", "--shell=kiosk-shell.so", "--use-pixman",
+                       "--width=1024", "--height=768"]
+        else:
+            backend = ["--backend=headless-backend.so"]
         self.log = log
         with open(log, "w") as out:
-            self.proc = subprocess.Popen(["weston", "--backend=headless-backend.so", f"--socket={WESTON_SOCKET}",
+            self.proc = subprocess.Popen(["weston", *backend, f"--socket={WESTON_SOCKET}",
                                           "--idle-time=0", "--no-config"],
                                          env=env, stdout=out, stderr=subprocess.STDOUT)
         try:
@@ -33,6 +42,12 @@ class Weston:
             if self.proc.poll() is not None:
                 with open(log, errors="replace") as f:
                     raise RuntimeError(f"weston ended with {self.proc.returncode}:\n{f.read()[-3000:]}")
+
+    def output_window(self):
+        """The X window that shows weston's output (x11 backend)."""
+        tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
+        found = re.findall(r'^\s*(0x[0-9a-f]+) "Weston Compositor', tree, re.M)
+        return int(found[0], 16) if found else None
 
     def stop(self):
         if self.proc.poll() is None:
@@ -45,11 +60,13 @@ def mapped_objects(pid):
         return {line.split()[-1] for line in f if len(line.split()) >= 6}
 
 
-class Wayland(e2e.PanelTestCase):
+class WestonTestCase(e2e.PanelTestCase):
+    nested = False
+
     def setUp(self):
         super().setUp()
         runtime = private_home_env(self.home)["XDG_RUNTIME_DIR"]
-        self.weston = Weston(runtime, os.path.join(self.tmp, "weston.log"))
+        self.weston = Weston(runtime, os.path.join(self.tmp, "weston.log"), x11=self.nested)
         # An empty DISPLAY is none: without Wayland the program could not open a window.
         self.wayland_env = {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": WESTON_SOCKET, "DISPLAY": ""}
 
@@ -60,6 +77,8 @@ class Wayland(e2e.PanelTestCase):
     def start_on_wayland(self, bus):
         return self.start(bus, env=self.wayland_env)
 
+
+class Headless(WestonTestCase):
     def test_native_wayland_client_loads_announces_once_and_ends_cleanly(self):
         bus = self.bus()
         panel = self.start_on_wayland(bus)
@@ -82,9 +101,27 @@ class Wayland(e2e.PanelTestCase):
         self.assertTrue(all(arg in calls[0] for arg in e2e.NOTIFY_ARGS), calls[0])
 
         # No input reaches a window of weston's headless backend from outside; SIGTERM ends
-        # the program through the exit button's own handler.
+        # the program through the exit button's own handler (Nested presses the button itself).
         self.assertGreater(len(panel.session_processes()), 1)
         os.kill(panel.pid, signal.SIGTERM)
+        self.assertEqual(panel.wait_exit(30), 0)
+        wait_for(lambda: panel.session_processes() == [], 15, what="the engine's helpers to end")
+        self.assertIsNone(self.weston.proc.poll(), "weston ended with the panel")
+
+
+class Nested(WestonTestCase):
+    """weston's x11 backend turns pointer events on its output window into Wayland input."""
+    nested = True
+
+    def test_exit_button_ends_the_program_and_its_helpers(self):
+        panel = self.start_on_wayland(self.bus())
+        panel.wait_for_page(e2e.HOME_PAGE)
+        self.assertEqual(panel.windows(), [])  # no X11 window of its own: all through weston
+        self.assertGreater(len(panel.session_processes()), 1)
+        output = wait_for(self.weston.output_window, 30, what="weston's output window")
+        # kiosk-shell shows the window at the output's top left corner, so the button sits
+        # where it does in the window.
+        panel.click(output, *e2e.BUTTON_CENTRES[10])
         self.assertEqual(panel.wait_exit(30), 0)
         wait_for(lambda: panel.session_processes() == [], 15, what="the engine's helpers to end")
         self.assertIsNone(self.weston.proc.poll(), "weston ended with the panel")
