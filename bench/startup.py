@@ -31,7 +31,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(SOURCE_DIR, "tools", "paneldriver"))
-from paneldriver import DemoSite, private_home_env  # noqa: E402
+from paneldriver import DemoSite, SessionBus, private_home_env  # noqa: E402
 
 GOALS = {"window": 0.8, "loaded": 1.0, "pss": 0.9}
 
@@ -115,27 +115,13 @@ def memory(pids):
     return rss, pss, counted
 
 
-class Bus:
-    """A private session bus whose activatable component is the build's kvnotify."""
-
-    def __init__(self, conf, env, log):
-        self.proc = subprocess.Popen(["dbus-daemon", f"--config-file={conf}", "--nofork", "--print-address=1"],
-                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-                                     env=dict(env, KVNOTIFY_LOG=log))
-        self.address = self.proc.stdout.readline().strip()
-
-    def stop(self):
-        self.proc.terminate()
-        self.proc.wait(10)
-
-
 class Bench:
     def __init__(self, args):
         self.args = args
         self.build = os.path.abspath(args.build)
         self.programs = {"panel": os.path.join(self.build, "kvvelmoria"),
                          "baseline": os.path.join(self.build, "bench", "kvbaseline")}
-        self.conf = os.path.join(self.build, "tests", "session.conf")
+        self.conf = os.path.join(self.build, "session.conf")
         for path in [*self.programs.values(), self.conf]:
             if not os.path.exists(path):
                 raise SystemExit(f"missing {path}: build with -DKV_STARTUP_TRACE=ON (scripts/bench does)")
@@ -163,7 +149,7 @@ class Bench:
         os.makedirs(runtime, mode=0o700)
         env["XDG_RUNTIME_DIR"] = runtime
         log = os.path.join(runtime, "launches.log")
-        bus = Bus(self.conf, env, log)
+        bus = SessionBus(self.conf, dict(env, KVNOTIFY_LOG=log))
         env["DBUS_SESSION_BUS_ADDRESS"] = bus.address
         flags = self.site.host_rules()
         extra = self.args.panel_flags if name == "panel" else self.args.baseline_flags

@@ -41,7 +41,7 @@ configure_file(${PROJECT_SOURCE_DIR}/dist/${KV_APP_ID}.metainfo.xml.in
 install(FILES ${CMAKE_BINARY_DIR}/dist/${KV_APP_ID}.metainfo.xml
         DESTINATION ${KV_SYSTEM_DATA_DIR}/metainfo)
 
-# kvnotify and its D-Bus activation file install from tools/kvnotify. The installed programs
+# kvnotify and its D-Bus activation file install from src/notify. The installed programs
 # use the system's Qt only: no $ORIGIN/../lib search path (/opt/lib) that could shadow it.
 set_target_properties(kvvelmoria kvnotify PROPERTIES INSTALL_RPATH "")
 
