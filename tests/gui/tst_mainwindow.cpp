@@ -67,6 +67,7 @@ private slots:
     void buttons_data();
     void buttons();
     void picturesAreStretched();
+    void buttonsTakeLoadedPicturesOnly();
     void handCursorHotSpot();
     void onlyTheBrowserTakesFocus();
     void windowIcon();
@@ -219,6 +220,27 @@ void TestMainWindow::picturesAreStretched()
         const QColor c = shown.pixelColor(p);
         QVERIFY2(c.blue() > 80 && c.red() < 90 && c.green() < 100, qPrintable(c.name()));
     }
+}
+
+// A button shows what the picture loader loaded, clears on the empty picture, and refuses
+// anything else without changing what it shows.
+void TestMainWindow::buttonsTakeLoadedPicturesOnly()
+{
+    Fixture fx(false);
+    PictureButton *button = fx.window.pictureButton(2);
+    const QImage builtIn = button->image();
+    QVERIFY(!builtIn.isNull());
+
+    QVERIFY_THROWS_EXCEPTION(PlatformError, button->setPicture(Picture(QStringLiteral("not an image"))));
+    QCOMPARE(button->image(), builtIn);
+
+    const Picture loaded = fx.pictures.load(QStringLiteral(":/assets/buttons/imglink1.bmp"));
+    button->setPicture(loaded);
+    QCOMPARE(button->image(), QImage(QStringLiteral(":/assets/buttons/imglink1.bmp")));
+    QVERIFY(button->image() != builtIn);
+
+    button->setPicture(fx.pictures.load(QString()));
+    QVERIFY(button->image().isNull());
 }
 
 void TestMainWindow::handCursorHotSpot()
