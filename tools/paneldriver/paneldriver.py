@@ -50,6 +50,21 @@ def free_port():
         return s.getsockname()[1]
 
 
+def proc_read(pid, name, binary=False):
+    """The content of /proc/PID/NAME, or None when the process (or the file) is gone."""
+    try:
+        with open(f"/proc/{pid}/{name}", "rb" if binary else "r") as f:
+            return f.read()
+    except OSError:
+        return None
+
+
+def proc_stat_fields(pid):
+    """The fields of /proc/PID/stat after the command name (state first), or None."""
+    stat = proc_read(pid, "stat")
+    return None if stat is None else stat[stat.rfind(")") + 2:].split()
+
+
 def devtools_pages(port, timeout=2):
     """The pages of the browser engine whose DevTools endpoint is on port: dicts with url and
     title. None while the endpoint does not answer."""
@@ -199,13 +214,9 @@ class Panel:
         """The engine's render processes of this run."""
         found = []
         for pid in self.session_processes():
-            try:
-                with open(f"/proc/{pid}/cmdline", "rb") as f:
-                    # The engine rewrites its helpers' titles into one space-separated line.
-                    args = f.read().replace(b"\0", b" ").split()
-            except OSError:
-                continue
-            if b"--type=renderer" in args:
+            cmdline = proc_read(pid, "cmdline", binary=True)
+            # The engine rewrites its helpers' titles into one space-separated line.
+            if cmdline and b"--type=renderer" in cmdline.replace(b"\0", b" ").split():
                 found.append(pid)
         return found
 
@@ -244,13 +255,8 @@ class Panel:
         for pid in os.listdir("/proc"):
             if not pid.isdigit():
                 continue
-            try:
-                with open(f"/proc/{pid}/stat") as f:
-                    stat = f.read()
-            except OSError:
-                continue
-            fields = stat[stat.rfind(")") + 2:].split()
-            if fields[0] != "Z" and int(fields[3]) == self.pid:  # state, ..., session
+            fields = proc_stat_fields(pid)
+            if fields and fields[0] != "Z" and int(fields[3]) == self.pid:  # state, ..., session
                 found.append(int(pid))
         return found
 
