@@ -32,7 +32,7 @@ struct ButtonPlace
 QList<ButtonPlace> buttonPlaces()
 {
     return {
-        {1, 10, true, GuiTexts::moreSkinsTip},
+        {1, 10, true, GuiTexts::moreEmoticonsTip},
         {2, 87, true, GuiTexts::forumTip},
         {3, 164, true, GuiTexts::homePageTip + Community::SiteUrlWithoutSlash},
         {4, 241, false, GuiTexts::avatarsTip},

@@ -7,7 +7,7 @@
 namespace kv::GuiTexts {
 
 // The picture buttons' tooltips, by button index.
-inline const QString moreSkinsTip = QStringLiteral("更多QQ表情");
+inline const QString moreEmoticonsTip = QStringLiteral("更多QQ表情");
 inline const QString forumTip = QStringLiteral("进入论坛");
 // Followed by the site's address.
 inline const QString homePageTip = QStringLiteral("访问Kelvore主页：");
