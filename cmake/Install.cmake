@@ -77,7 +77,7 @@ install(FILES ${CMAKE_BINARY_DIR}/dist/man/kvvelmoria.1.gz DESTINATION ${KV_SYST
 install(FILES ${CMAKE_BINARY_DIR}/dist/man/zh_CN/kvvelmoria.1.gz
         DESTINATION ${KV_SYSTEM_DATA_DIR}/man/zh_CN/man1)
 
-# kvnotify and its D-Bus activation file install from tools/kvnotify. The installed programs
+# kvnotify and its D-Bus activation file install from src/notify. The installed programs
 # use the system's Qt only: no $ORIGIN/../lib search path that could shadow it.
 set_target_properties(kvvelmoria kvnotify PROPERTIES INSTALL_RPATH "")
 
