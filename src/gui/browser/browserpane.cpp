@@ -1,0 +1,292 @@
+#include "browserpane.h"
+
+#include "core/platformerror.h"
+#include "downloaddialogs.h"
+#include "findbar.h"
+#include "downloadmanager.h"
+#include "texts.h"
+#include "webpage.h"
+#include "webprofile.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QResizeEvent>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <algorithm>
+#include <iterator>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+namespace kv {
+
+namespace {
+
+constexpr qsizetype RememberedNavigations = 16;
+// A download this soon after the user's click or key in the page is the user's own.
+constexpr qint64 UserGestureMs = 2000;
+
+// The zoom steps a browser offers, and where the chosen one is kept between runs.
+constexpr qreal ZoomSteps[] = {0.25, 0.33, 0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0, 4.0, 5.0};
+const QString ZoomKey = QStringLiteral("browser/zoom");
+
+QSettings panelSettings()
+{
+    return QSettings(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/panel.conf"),
+                     QSettings::IniFormat);
+}
+
+// The engine drops a scheme's default port (http://host:80/ becomes http://host/).
+QUrl withoutDefaultPort(QUrl url)
+{
+    const int defaultPort = url.scheme() == QLatin1String("https") ? 443 : url.scheme() == QLatin1String("http") ? 80 : -1;
+    if (defaultPort != -1 && url.port() == defaultPort)
+        url.setPort(-1);
+    return url;
+}
+
+} // namespace
+
+BrowserPane::BrowserPane(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("browserPane"));
+    setFocusPolicy(Qt::StrongFocus);
+    const qreal saved = panelSettings().value(ZoomKey, 1.0).toReal();
+    m_zoom = std::clamp(saved, ZoomSteps[0], ZoomSteps[std::size(ZoomSteps) - 1]);
+}
+
+BrowserPane::~BrowserPane()
+{
+    qApp->removeEventFilter(this);
+    // The page must go before its profile, or the engine complains and may crash on exit.
+    delete m_view;
+    delete m_page;
+    delete m_profile;
+}
+
+QUrl BrowserPane::toUrl(const QString &address)
+{
+    // QUrl(path) would turn '#', '%' or spaces in a file name into a different address.
+    if (address.startsWith(QLatin1Char('/')))
+        return QUrl::fromLocalFile(address);
+    return QUrl(address);
+}
+
+void BrowserPane::navigate(const QString &address)
+{
+    const QUrl url = toUrl(address);
+    if (!url.isValid())
+        throw PlatformError("invalid address");
+    m_navigated.append({url, address});
+    if (m_navigated.size() > RememberedNavigations)
+        m_navigated.removeFirst();
+    if (!m_view) {
+        m_pending = address;
+        m_hasPending = true;
+        return;
+    }
+    load(address);
+}
+
+bool BrowserPane::isSavedPage(const QString &path)
+{
+    QFile file(path);
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() == 0 || !file.open(QIODevice::ReadOnly))
+        return false;
+    // The MIME headers come first; a saved page is a multipart/related message.
+    const QByteArray head = file.read(16 * 1024).toLower();
+    const qsizetype end = head.indexOf("\n\r\n") >= 0 ? head.indexOf("\n\r\n") : head.indexOf("\n\n");
+    return head.left(end).contains("multipart/related");
+}
+
+void BrowserPane::load(const QString &address)
+{
+    const QUrl url = toUrl(address);
+    if (url.isLocalFile()) {
+        const QString path = url.toLocalFile();
+        // A missing file is left to the engine, which reports the failure; anything else
+        // that is not a saved page would show blank, or as a folder listing.
+        if (QFileInfo::exists(path) && !isSavedPage(path)) {
+            showNotice();
+            return;
+        }
+        m_page->setPermittedLocalFile(path);
+    }
+    m_view->load(url);
+}
+
+void BrowserPane::showNotice()
+{
+    m_page->setHtml(BrowserTexts::noticePage(), QUrl(QStringLiteral("about:blank")));
+}
+
+void BrowserPane::setWidth(float width)
+{
+    if (!(width >= 0))
+        throw PlatformError("invalid width");
+    resize(qRound(width), height());
+}
+
+void BrowserPane::setHeight(float height)
+{
+    if (!(height >= 0))
+        throw PlatformError("invalid height");
+    resize(width(), qRound(height));
+}
+
+void BrowserPane::createEngine()
+{
+    if (m_view)
+        return;
+    m_profile = WebProfile::create(this);
+    auto *downloads = new DownloadManager(m_profile, std::make_unique<DownloadDialogs>(this), this);
+    m_page = new WebPage(m_profile, nullptr);
+    m_view = new QWebEngineView(this);
+    m_view->setPage(m_page);
+    m_view->setGeometry(rect());
+    m_view->setZoomFactor(m_zoom);
+    m_findBar = new FindBar(this);
+    m_findBar->setPage(m_page);
+    setFocusProxy(m_view);
+    connect(m_page, &QWebEnginePage::loadingChanged, this, &BrowserPane::onLoadingChanged);
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status) { onRenderProcessTerminated(status); });
+    downloads->setUserJustActed([this] { return m_lastUserInput.isValid() && m_lastUserInput.elapsed() < UserGestureMs; });
+    // The page's input goes to widgets the engine makes and replaces; watch them all here.
+    qApp->installEventFilter(this);
+    m_view->show();
+    emit engineCreated();
+    if (m_hasPending) {
+        m_hasPending = false;
+        load(m_pending);
+    }
+}
+
+bool BrowserPane::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::TouchBegin:
+        if (auto *widget = qobject_cast<QWidget *>(watched); widget && m_view
+            && (widget == m_view || m_view->isAncestorOf(widget)))
+            m_lastUserInput.start();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void BrowserPane::onRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status)
+{
+    if (status == QWebEnginePage::NormalTerminationStatus)
+        return;
+    const bool again = m_lastCrash.isValid() && m_lastCrash.elapsed() < CrashAgainWithinMs;
+    m_lastCrash.start();
+    if (again) {
+        emit pageKeepsCrashing();
+        return;
+    }
+    // Not from inside the engine's own notification.
+    QTimer::singleShot(0, m_page, [page = m_page] { page->triggerAction(QWebEnginePage::Reload); });
+}
+
+void BrowserPane::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_view)
+        m_view->setGeometry(rect());
+    placeFindBar();
+}
+
+void BrowserPane::reload()
+{
+    if (m_page)
+        m_page->triggerAction(QWebEnginePage::Reload);
+}
+
+void BrowserPane::back()
+{
+    if (m_page)
+        m_page->triggerAction(QWebEnginePage::Back);
+}
+
+void BrowserPane::forward()
+{
+    if (m_page)
+        m_page->triggerAction(QWebEnginePage::Forward);
+}
+
+void BrowserPane::zoomIn()
+{
+    for (const qreal step : ZoomSteps) {
+        if (step > m_zoom + 0.001) {
+            setZoom(step);
+            return;
+        }
+    }
+}
+
+void BrowserPane::zoomOut()
+{
+    for (auto it = std::rbegin(ZoomSteps); it != std::rend(ZoomSteps); ++it) {
+        if (*it < m_zoom - 0.001) {
+            setZoom(*it);
+            return;
+        }
+    }
+}
+
+void BrowserPane::resetZoom()
+{
+    setZoom(1.0);
+}
+
+void BrowserPane::setZoom(qreal factor)
+{
+    m_zoom = factor;
+    if (m_view)
+        m_view->setZoomFactor(factor);
+    panelSettings().setValue(ZoomKey, factor);
+}
+
+void BrowserPane::openFindBar()
+{
+    if (!m_findBar)
+        return;
+    placeFindBar();
+    m_findBar->open();
+}
+
+void BrowserPane::placeFindBar()
+{
+    if (!m_findBar)
+        return;
+    const int height = m_findBar->sizeHint().height();
+    m_findBar->setGeometry(0, this->height() - height, width(), height);
+}
+
+void BrowserPane::onLoadingChanged(const QWebEngineLoadingInfo &info)
+{
+    if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+        emit navigationFailed(addressText(info.url()));
+}
+
+QString BrowserPane::addressText(const QUrl &url) const
+{
+    const QUrl reported = withoutDefaultPort(url);
+    for (auto it = m_navigated.crbegin(); it != m_navigated.crend(); ++it) {
+        if (withoutDefaultPort(it->first) == reported)
+            return it->second;
+    }
+    return url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
+}
+
+} // namespace kv
