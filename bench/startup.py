@@ -31,7 +31,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(SOURCE_DIR, "tools", "paneldriver"))
-from paneldriver import DemoSite, private_home_env  # noqa: E402
+from paneldriver import DemoSite, SessionBus, private_home_env, proc_read, proc_stat_fields  # noqa: E402
 
 GOALS = {"window": 0.8, "loaded": 1.0, "pss": 0.9}
 
@@ -90,11 +90,7 @@ def process_tree(root):
         except OSError:
             continue
         for tid in tids:
-            try:
-                with open(f"/proc/{pid}/task/{tid}/children") as f:
-                    todo.extend(int(c) for c in f.read().split())
-            except OSError:
-                pass
+            todo.extend(int(c) for c in (proc_read(pid, f"task/{tid}/children") or "").split())
     return tree
 
 
@@ -102,10 +98,8 @@ def memory(pids):
     """Summed RSS and PSS in KiB over the processes that still exist."""
     rss = pss = counted = 0
     for pid in pids:
-        try:
-            with open(f"/proc/{pid}/smaps_rollup") as f:
-                text = f.read()
-        except OSError:
+        text = proc_read(pid, "smaps_rollup")
+        if text is None:
             continue
         fields = dict(re.findall(r"^(Rss|Pss):\s+(\d+) kB", text, re.M))
         if "Rss" in fields:
@@ -115,27 +109,13 @@ def memory(pids):
     return rss, pss, counted
 
 
-class Bus:
-    """A private session bus whose activatable component is the build's kvnotify."""
-
-    def __init__(self, conf, env, log):
-        self.proc = subprocess.Popen(["dbus-daemon", f"--config-file={conf}", "--nofork", "--print-address=1"],
-                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-                                     env=dict(env, KVNOTIFY_LOG=log))
-        self.address = self.proc.stdout.readline().strip()
-
-    def stop(self):
-        self.proc.terminate()
-        self.proc.wait(10)
-
-
 class Bench:
     def __init__(self, args):
         self.args = args
         self.build = os.path.abspath(args.build)
         self.programs = {"panel": os.path.join(self.build, "kvvelmoria"),
                          "baseline": os.path.join(self.build, "bench", "kvbaseline")}
-        self.conf = os.path.join(self.build, "tests", "session.conf")
+        self.conf = os.path.join(self.build, "session.conf")
         for path in [*self.programs.values(), self.conf]:
             if not os.path.exists(path):
                 raise SystemExit(f"missing {path}: build with -DKV_STARTUP_TRACE=ON (scripts/bench does)")
@@ -163,7 +143,7 @@ class Bench:
         os.makedirs(runtime, mode=0o700)
         env["XDG_RUNTIME_DIR"] = runtime
         log = os.path.join(runtime, "launches.log")
-        bus = Bus(self.conf, env, log)
+        bus = SessionBus(self.conf, dict(env, KVNOTIFY_LOG=log))
         env["DBUS_SESSION_BUS_ADDRESS"] = bus.address
         flags = self.site.host_rules()
         extra = self.args.panel_flags if name == "panel" else self.args.baseline_flags
@@ -296,11 +276,8 @@ class Bench:
 
 
 def zombie(pid):
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
-    except OSError:
-        return False
+    fields = proc_stat_fields(pid)
+    return bool(fields) and fields[0] == "Z"
 
 
 def main():

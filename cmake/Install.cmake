@@ -1,10 +1,11 @@
-# Install layout. The program is one self-contained folder, the prefix (/opt/kvvelmoria by
-# default): the executable, kverror.mht beside it (the program looks for it in the folder of
-# its real executable) and the notification component. Everything a desktop looks up by
-# freedesktop convention goes to the system's folders under /usr, whatever the prefix.
-# DESTDIR applies to both, and cpack stages the same layout.
+# Install layout. The program is one self-contained folder, the prefix (/usr/lib/kvvelmoria
+# by default, where Debian keeps a package's private programs): the executable, kverror.mht
+# beside it (the program looks for it in the folder of its real executable) and the
+# notification component. Everything a desktop looks up by freedesktop convention goes to
+# the system's folders under /usr, whatever the prefix. DESTDIR applies to both, and cpack
+# stages the same layout.
 if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
-    set(CMAKE_INSTALL_PREFIX /opt/kvvelmoria CACHE PATH "Program folder" FORCE)
+    set(CMAKE_INSTALL_PREFIX /usr/lib/kvvelmoria CACHE PATH "Program folder" FORCE)
 endif()
 set(KV_LAUNCHER_DIR /usr/bin CACHE PATH "Absolute folder of the kvvelmoria launcher link")
 set(KV_SYSTEM_DATA_DIR /usr/share CACHE PATH
@@ -15,10 +16,16 @@ set(KV_APP_ID org.kelvore.Kvvelmoria)
 install(TARGETS kvvelmoria RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/assets/kverror.mht DESTINATION .)
 
-# The launcher link is relative (../../opt/kvvelmoria/kvvelmoria), so it also resolves inside
-# a DESTDIR or a chroot. It is made at install time, when the prefix is final.
+# The launcher link follows Debian's rule for links: relative within one top-level folder
+# (../lib/kvvelmoria/kvvelmoria, which also resolves inside a DESTDIR), absolute between two
+# (a prefix under /opt). It is made at install time, when the prefix is final.
 install(CODE "
-    file(RELATIVE_PATH target \"${KV_LAUNCHER_DIR}\" \"\${CMAKE_INSTALL_PREFIX}/kvvelmoria\")
+    set(target \"\${CMAKE_INSTALL_PREFIX}/kvvelmoria\")
+    string(REGEX MATCH \"^/[^/]*\" program_top \"\${target}\")
+    string(REGEX MATCH \"^/[^/]*\" launcher_top \"${KV_LAUNCHER_DIR}\")
+    if(program_top STREQUAL launcher_top)
+        file(RELATIVE_PATH target \"${KV_LAUNCHER_DIR}\" \"\${target}\")
+    endif()
     set(link \"${CMAKE_BINARY_DIR}/launcher/kvvelmoria\")
     file(REMOVE \"\${link}\")
     file(MAKE_DIRECTORY \"${CMAKE_BINARY_DIR}/launcher\")
@@ -41,8 +48,37 @@ configure_file(${PROJECT_SOURCE_DIR}/dist/${KV_APP_ID}.metainfo.xml.in
 install(FILES ${CMAKE_BINARY_DIR}/dist/${KV_APP_ID}.metainfo.xml
         DESTINATION ${KV_SYSTEM_DATA_DIR}/metainfo)
 
-# kvnotify and its D-Bus activation file install from tools/kvnotify. The installed programs
-# use the system's Qt only: no $ORIGIN/../lib search path (/opt/lib) that could shadow it.
+# Licence, changelog and manual pages where Debian expects them, compressed as Debian
+# compresses them (gzip -9n: no name, no time stamp, so the package is reproducible). The
+# package is native (no separate upstream), hence changelog.gz rather than changelog.Debian.gz.
+set(kv_gz_files
+    "dist/changelog\;changelog.gz"
+    "dist/man/kvvelmoria.1\;man/kvvelmoria.1.gz"
+    "dist/man/zh_CN/kvvelmoria.1\;man/zh_CN/kvvelmoria.1.gz")
+set(kv_gz_outputs)
+foreach(pair IN LISTS kv_gz_files)
+    list(GET pair 0 from)
+    list(GET pair 1 to)
+    get_filename_component(dir ${CMAKE_BINARY_DIR}/dist/${to} DIRECTORY)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/dist/${to}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+        COMMAND sh -c "gzip -9nc \"$1\" > \"$2\"" gzip ${PROJECT_SOURCE_DIR}/${from}
+                ${CMAKE_BINARY_DIR}/dist/${to}
+        DEPENDS ${PROJECT_SOURCE_DIR}/${from}
+        VERBATIM)
+    list(APPEND kv_gz_outputs ${CMAKE_BINARY_DIR}/dist/${to})
+endforeach()
+add_custom_target(kv_compressed_docs ALL DEPENDS ${kv_gz_outputs})
+
+set(kv_doc_dir ${KV_SYSTEM_DATA_DIR}/doc/kvvelmoria)
+install(FILES ${PROJECT_SOURCE_DIR}/dist/copyright ${CMAKE_BINARY_DIR}/dist/changelog.gz
+        DESTINATION ${kv_doc_dir})
+install(FILES ${CMAKE_BINARY_DIR}/dist/man/kvvelmoria.1.gz DESTINATION ${KV_SYSTEM_DATA_DIR}/man/man1)
+install(FILES ${CMAKE_BINARY_DIR}/dist/man/zh_CN/kvvelmoria.1.gz
+        DESTINATION ${KV_SYSTEM_DATA_DIR}/man/zh_CN/man1)
+
+# kvnotify and its D-Bus activation file install from src/notify. The installed programs
+# use the system's Qt only: no $ORIGIN/../lib search path that could shadow it.
 set_target_properties(kvvelmoria kvnotify PROPERTIES INSTALL_RPATH "")
 
 include(${CMAKE_CURRENT_LIST_DIR}/Packaging.cmake)

@@ -12,11 +12,14 @@ set(CPACK_PACKAGE_CONTACT ${KV_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop panel of the Kelvore skin community")
-# The extended description; cpack puts the summary line above it.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A small window for the Kelvore community that collects Winamp skins: a column of
-picture buttons opens the community's skin index, its forum or its home page in the
-built-in browser. The texts of the program are in Simplified Chinese.
-Kelvore 皮肤社区面板：在内置浏览器中浏览社区搜集的 Winamp 皮肤和社区论坛。")
+# The extended description; cpack puts the summary line above it. Lines stay within the
+# 80 columns Debian's tools allow (a Chinese character takes two).
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A small window for the Kelvore community, which collects skins for a
+media player: a column of picture buttons opens the community's skin index,
+its forum or its home page in the built-in browser. Logins are kept between
+runs, and a local page explains when the community cannot be reached.
+The texts of the program are in Simplified Chinese.
+Kelvore 皮肤社区面板：在内置浏览器中浏览社区搜集的皮肤和社区论坛。")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
@@ -26,6 +29,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The Chinese font and Qt's Chinese translations are loaded at run time; the launch
 # announcement goes over the session bus; links open in the default browser via xdg-open.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei, qt6-translations-l10n, dbus, xdg-utils")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "default-dbus-session-bus | dbus-session-bus")
+# Qt's Wayland platform plugin: without it the panel runs through Xwayland on a Wayland desktop.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "default-dbus-session-bus | dbus-session-bus, qt6-wayland")
 
 include(CPack)

@@ -22,24 +22,20 @@ kv_start_xvfb() {
     export DISPLAY=":$num"
 }
 
+# A private session bus (with the given configuration file, or the standard one), and a
+# private home with its runtime folder: tools/paneldriver says how, for every script and test.
+kv_paneldriver="$(dirname "${BASH_SOURCE[0]}")/../tools/paneldriver/paneldriver.py"
+
 kv_start_bus() {
-    local config=${1:-}
-    local args=(--fork --print-address=1 --print-pid=2)
-    if [ -n "$config" ]; then args+=(--config-file="$config"); else args+=(--session); fi
     local out
-    out=$(dbus-daemon "${args[@]}" 2>"$kv_session_dir/bus.pid")
-    export DBUS_SESSION_BUS_ADDRESS=$(printf '%s\n' "$out" | head -n1)
-    kv_pids+=($(cat "$kv_session_dir/bus.pid"))
+    out=$(python3 "$kv_paneldriver" start-bus ${1:+"$1"})
+    export DBUS_SESSION_BUS_ADDRESS=$(printf '%s\n' "$out" | sed -n 1p)
+    kv_pids+=($(printf '%s\n' "$out" | sed -n 2p))
 }
 
 kv_private_home() {
     # Runtime folder, profile and downloads of this run only.
-    export XDG_RUNTIME_DIR="$kv_session_dir/runtime"
-    export HOME="$kv_session_dir/home"
-    export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
-    export XDG_CACHE_HOME="$HOME/.cache" XDG_STATE_HOME="$HOME/.local/state"
-    mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
-    chmod 700 "$XDG_RUNTIME_DIR"
+    eval "$(python3 "$kv_paneldriver" home-env "$kv_session_dir/home")"
 }
 
 # Chromium's sandbox cannot run as root; normal users keep it.

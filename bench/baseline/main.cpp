@@ -3,7 +3,7 @@
 // loaded, in the same form as the panel's start-up trace.
 #include "app/loadtrace.h"
 #include "communityaddresses.h"
-#include "ui/frmsetwindow.h"
+#include "gui/mainwindow.h"
 
 #include <QApplication>
 #include <QWebEngineView>
@@ -15,7 +15,7 @@ int main(int argc, char *argv[])
 
     QWebEngineView view;
     view.setWindowTitle(QStringLiteral("kvbaseline"));
-    view.resize(kv::FrmSetWindow::ClientSize);
+    view.resize(kv::MainWindow::ClientSize);
     QObject::connect(
         &view, &QWebEngineView::loadFinished, &view, &kv::printLoadTrace, Qt::SingleShotConnection);
     view.load(QUrl(Community::HomePageUrl));

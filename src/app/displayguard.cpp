@@ -1,5 +1,7 @@
 #include "displayguard.h"
 
+#include "texts.h"
+
 #include <QByteArrayView>
 #include <QtGlobal>
 
@@ -45,7 +47,7 @@ void endWatch()
 
 void reportNoDisplay()
 {
-    std::fputs("kvvelmoria: 找不到可用的显示器，无法打开窗口 (no display found)\n", stderr);
+    std::fputs(AppTexts::noDisplay, stderr);
     std::fflush(stderr);
 }
 

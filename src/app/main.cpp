@@ -1,13 +1,13 @@
 #include "app/displayguard.h"
 #include "app/engineoptions.h"
+#include "gui/mainwindow.h"
+#include "gui/pictureloader.h"
+#include "gui/translations.h"
 #include "platform/dbusautomation.h"
-#include "platform/desktopshell.h"
+#include "platform/desktopopener.h"
 #include "platform/linuxapplication.h"
-#include "platform/qtpictureloader.h"
 #include "platform/terminationsignals.h"
 #include "settings/ansicodepage.h"
-#include "ui/frmsetwindow.h"
-#include "ui/translations.h"
 
 #ifdef KV_STARTUP_TRACE
 #include "app/startuptrace.h"
@@ -36,13 +36,13 @@ int main(int argc, char *argv[])
 
     kv::LinuxApplication app;
     kv::DBusAutomation automation;
-    kv::DesktopShell shell;
-    kv::QtPictureLoader pictureLoader;
-    kv::FrmSetWindow window({app, automation, shell, pictureLoader, kv::AnsiCodePage::system()});
+    kv::DesktopOpener desktop;
+    kv::PictureLoader pictureLoader;
+    kv::MainWindow window({app, automation, desktop, pictureLoader, kv::AnsiCodePage::system()});
     app.setOnEnd([&window] { window.hide(); });
     QObject::connect(&terminationSignals, &kv::TerminationSignals::received, &window, [&window] { window.endProgram(); });
 #ifdef KV_STARTUP_TRACE
-    kv::traceFirstLoad(window.webMain());
+    kv::traceFirstLoad(window.browserPane());
 #endif
 
     window.load();

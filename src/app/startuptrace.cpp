@@ -1,14 +1,14 @@
 #include "startuptrace.h"
 
+#include "gui/browser/browserpane.h"
+#include "gui/browser/webpage.h"
 #include "loadtrace.h"
-#include "ui/webpage.h"
-#include "ui/webpane.h"
 
 namespace kv {
 
-void traceFirstLoad(WebPane *pane)
+void traceFirstLoad(BrowserPane *pane)
 {
-    QObject::connect(pane, &WebPane::engineCreated, pane, [pane] {
+    QObject::connect(pane, &BrowserPane::engineCreated, pane, [pane] {
         QObject::connect(
             pane->page(), &QWebEnginePage::loadFinished, pane, &printLoadTrace, Qt::SingleShotConnection);
     });

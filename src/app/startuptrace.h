@@ -2,10 +2,10 @@
 
 namespace kv {
 
-class WebPane;
+class BrowserPane;
 
 // Benchmark builds only (KV_STARTUP_TRACE): prints on stderr when the first page has loaded,
 // on the monotonic clock the start-up benchmark reads.
-void traceFirstLoad(WebPane *pane);
+void traceFirstLoad(BrowserPane *pane);
 
 } // namespace kv

@@ -1,6 +1,6 @@
 #include "dbusautomation.h"
 
-#include "platformerror.h"
+#include "core/platformerror.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -230,7 +230,7 @@ std::string toWire(const QString &text)
     return text.toUtf8().replace('\0', QByteArray()).toStdString();
 }
 
-class DBusAutomationObject : public IAutomationObject
+class DBusAutomationObject : public AutomationObject
 {
 public:
     DBusAutomationObject(std::shared_ptr<Link> link, DBusAutomation::Target target, int timeoutMs)
@@ -238,7 +238,7 @@ public:
     {
     }
 
-    void callByName(const QString &method, QString &byRefArg, const QString &byValArg) override
+    void callByName(const QString &method, QString &inOutArg, const QString &inArg) override
     {
         // libdbus would abort the process on a bad member name; fail quietly instead.
         if (method.size() > MaxNameLength || !isNameElement(method))
@@ -247,8 +247,8 @@ public:
             throw PlatformError("the connection was abandoned");
         const QDeadlineTimer deadline(m_timeoutMs);
         // The worker gets copies and its own reference to the connection.
-        auto work = [link = m_link, target = m_target, name = method.toStdString(), byRef = toWire(byRefArg),
-                     byVal = toWire(byValArg), timeoutMs = m_timeoutMs] {
+        auto work = [link = m_link, target = m_target, name = method.toStdString(), byRef = toWire(inOutArg),
+                     byVal = toWire(inArg), timeoutMs = m_timeoutMs] {
             return callMethod(*link, target, name, byRef, byVal, timeoutMs);
         };
         const std::optional<CallResult> result = runBounded<CallResult>(std::move(work), deadline);
@@ -262,7 +262,7 @@ public:
             throw PlatformError("the component's method failed");
         // A text answered first stands for the by-reference argument as the component left it.
         if (result->firstText)
-            byRefArg = QString::fromStdString(*result->firstText);
+            inOutArg = QString::fromStdString(*result->firstText);
     }
 
 private:
@@ -278,18 +278,18 @@ DBusAutomation::DBusAutomation(int timeoutMs, QString busAddress)
 {
 }
 
-std::optional<DBusAutomation::Target> DBusAutomation::targetOf(const QString &progId)
+std::optional<DBusAutomation::Target> DBusAutomation::targetOf(const QString &className)
 {
-    if (progId.size() > MaxNameLength)
+    if (className.size() > MaxNameLength)
         return std::nullopt;
-    const QStringList elements = progId.split(QLatin1Char('.'));
+    const QStringList elements = className.split(QLatin1Char('.'));
     if (elements.size() < 2)
         return std::nullopt;
     for (const QString &element : elements) {
         if (!isNameElement(element))
             return std::nullopt;
     }
-    return Target{progId, QLatin1Char('/') + elements.join(QLatin1Char('/')), progId};
+    return Target{className, QLatin1Char('/') + elements.join(QLatin1Char('/')), className};
 }
 
 QString DBusAutomation::sessionBusAddress()
@@ -314,9 +314,9 @@ int DBusAutomation::runningWorkers()
     return s_runningWorkers;
 }
 
-std::unique_ptr<IAutomationObject> DBusAutomation::createObject(const QString &progId)
+std::unique_ptr<AutomationObject> DBusAutomation::createObject(const QString &className)
 {
-    const std::optional<Target> target = targetOf(progId);
+    const std::optional<Target> target = targetOf(className);
     if (!target)
         throw PlatformError("not a class name");
 

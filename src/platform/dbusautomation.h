@@ -1,6 +1,6 @@
 #pragma once
 
-#include "iautomation.h"
+#include "core/ports.h"
 
 #include <QString>
 
@@ -8,7 +8,7 @@
 
 namespace kv {
 
-// Automation objects on the D-Bus session bus. A ProgID "A.B" names the bus name "A.B",
+// Automation objects on the D-Bus session bus. A class name "A.B" names the bus name "A.B",
 // the object "/A/B" and the interface "A.B". An object counts as creatable when its name is
 // owned or activatable; the bus starts an activatable component on the first call.
 //
@@ -18,7 +18,7 @@ namespace kv {
 // connect or call, so each step runs on a worker thread of its own that is abandoned when
 // the time is up; an abandoned step finishes on its own later, touches nothing but its own
 // connection and never goes on to the next step.
-class DBusAutomation : public IAutomation
+class DBusAutomation : public AutomationPort
 {
 public:
     static constexpr int DefaultTimeoutMs = 3000;
@@ -35,10 +35,10 @@ public:
     // read on each creation, or libdbus's own default when it is unset.
     explicit DBusAutomation(int timeoutMs = DefaultTimeoutMs, QString busAddress = {});
 
-    // Nothing when the ProgID cannot name a bus name, object path and interface alike.
-    static std::optional<Target> targetOf(const QString &progId);
+    // Nothing when the class name cannot name a bus name, object path and interface alike.
+    static std::optional<Target> targetOf(const QString &className);
 
-    std::unique_ptr<IAutomationObject> createObject(const QString &progId) override;
+    std::unique_ptr<AutomationObject> createObject(const QString &className) override;
 
     // Whether a creation found the bus silent: it did not answer in time at all.
     bool busWasSilent() const { return m_busSilent; }

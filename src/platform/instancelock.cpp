@@ -1,6 +1,6 @@
 #include "instancelock.h"
 
-#include "platformerror.h"
+#include "core/platformerror.h"
 #include "settings/posixfile.h"
 
 #include <QDir>

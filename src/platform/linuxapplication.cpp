@@ -1,12 +1,12 @@
 #include "linuxapplication.h"
 
-#include "platformerror.h"
+#include "core/platformerror.h"
 
 #include <QCoreApplication>
 
 namespace kv {
 
-QString LinuxApplication::path() const
+QString LinuxApplication::programFolder() const
 {
     // The folder of the real executable (Qt resolves /proc/self/exe), so a start through a
     // symlink such as /usr/bin/kvvelmoria still finds the files installed beside it.
@@ -16,7 +16,7 @@ QString LinuxApplication::path() const
     return dir;
 }
 
-bool LinuxApplication::prevInstance()
+bool LinuxApplication::anotherInstanceRuns()
 {
     return m_lock.anotherInstanceRuns();
 }

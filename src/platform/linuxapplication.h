@@ -1,22 +1,22 @@
 #pragma once
 
-#include "iapplication.h"
+#include "core/ports.h"
 #include "instancelock.h"
 
 #include <functional>
 
 namespace kv {
 
-class LinuxApplication : public IApplication
+class LinuxApplication : public ApplicationPort
 {
 public:
     LinuxApplication() = default;
 
-    QString path() const override;
-    bool prevInstance() override;
+    QString programFolder() const override;
+    bool anotherInstanceRuns() override;
     [[noreturn]] void end() override;
+    bool hasEnded() const override { return m_ended; }
 
-    bool hasEnded() const { return m_ended; }
     // Runs when the program ends, before control unwinds: hides the window at once.
     void setOnEnd(std::function<void()> onEnd) { m_onEnd = std::move(onEnd); }
 

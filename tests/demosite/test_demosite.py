@@ -443,12 +443,16 @@ class LifecycleTest(unittest.TestCase):
                 self.assertEqual(result.stdout, "")
 
     def test_host_rules(self):
-        result = subprocess.run([os.path.join(DEMO, "hostrules.sh"), "4321"],
-                                capture_output=True, text=True, check=True)
+        script = os.path.join(DEMO, "hostrules.py")
+        result = subprocess.run([sys.executable, script, "4321"], capture_output=True, text=True, check=True)
         self.assertEqual(result.stdout, '--host-resolver-rules="MAP www.kelvore.example 127.0.0.1:4321, '
                                         'MAP bbs.kelvore.example 127.0.0.1:4321"\n')
-        result = subprocess.run([os.path.join(DEMO, "hostrules.sh"), "80x"], capture_output=True)
-        self.assertNotEqual(result.returncode, 0)
+        result = subprocess.run([sys.executable, script, "4321", "--not-found", "nosuch.example"],
+                                capture_output=True, text=True, check=True)
+        self.assertTrue(result.stdout.endswith(', MAP nosuch.example ~NOTFOUND"\n'), result.stdout)
+        for bad in ("80x", "0", "65536"):
+            result = subprocess.run([sys.executable, script, bad], capture_output=True)
+            self.assertNotEqual(result.returncode, 0, bad)
 
 
 class ErrorPageTest(unittest.TestCase):
@@ -509,7 +513,7 @@ class ErrorPageTest(unittest.TestCase):
     def test_generator_reproduces_committed_file(self):
         with tempfile.TemporaryDirectory() as out:
             target = os.path.join(out, "kverror.mht")
-            subprocess.run([sys.executable, os.path.join(DEMO, "make_error_page.py"), "-o", target],
+            subprocess.run([sys.executable, os.path.join(ROOT, "assets", "make_error_page.py"), "-o", target],
                            check=True)
             with open(target, "rb") as f:
                 self.assertEqual(f.read(), self.raw)

@@ -78,9 +78,7 @@ class HostilePage(PanelTestCase):
         self.assertEqual(len(self.save_dialogs(panel)), 1)
 
         # The question is not modal: the exit button works while it is open.
-        panel.click(window, *BUTTON_CENTRES[10])
-        self.assertEqual(panel.wait_exit(30), 0)
-        wait_for(lambda: panel.session_processes() == [], 15, what="the engine's helpers to end")
+        self.exit_with_button(panel, window)
 
     def test_hidden_suggested_name_is_saved_plain_in_the_download_folder(self):
         panel = self.start(self.bus())

@@ -4,7 +4,6 @@ second processes. Run by CTest with the build folder as the first argument."""
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -13,11 +12,11 @@ import unittest
 
 BUILD_DIR = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else os.path.abspath("build")
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "paneldriver"))
-from paneldriver import DemoSite, Panel, SITE_HOST, FORUM_HOST, wait_for  # noqa: E402
+from paneldriver import DemoSite, Panel, SessionBus, SITE_HOST, FORUM_HOST, wait_for  # noqa: E402
 
 EXE = os.path.join(BUILD_DIR, "kvvelmoria")
 os.environ["KV_SCREENSHOT_TOOL"] = os.path.join(BUILD_DIR, "tools", "screenshot", "kvscreenshot")
-SESSION_CONF = os.path.join(BUILD_DIR, "tests", "session.conf")
+SESSION_CONF = os.path.join(BUILD_DIR, "session.conf")
 HOME_PAGE = f"http://{SITE_HOST}/softinfo/kvvelmoria.htm"
 WELCOME = "欢迎来到Winamp皮肤社区-Tavik搜集"
 NOTIFY_ARGS = ("kvvelmoria", "Other information,Not used.")
@@ -25,7 +24,7 @@ NOTIFY_ARGS = ("kvvelmoria", "Other information,Not used.")
 BUTTON_CENTRES = {1: (57, 42), 2: (57, 119), 3: (57, 196), 10: (57, 504)}
 
 
-class Bus:
+class Bus(SessionBus):
     """A private session bus whose activatable components are the build tree's (or none)."""
 
     def __init__(self, tmp, component_options="", with_component=True):
@@ -39,26 +38,13 @@ class Bus:
             conf = os.path.join(tmp, "session-empty.conf")
             with open(conf, "w") as f:
                 f.write(text)
-        env = dict(os.environ, KVNOTIFY_LOG=self.log, KVNOTIFY_OPTIONS=component_options)
-        self.proc = subprocess.Popen(["dbus-daemon", f"--config-file={conf}", "--nofork", "--print-address=1"],
-                                     stdout=subprocess.PIPE, text=True, env=env)
-        self.address = self.proc.stdout.readline().strip()
+        super().__init__(conf, dict(os.environ, KVNOTIFY_LOG=self.log, KVNOTIFY_OPTIONS=component_options))
 
     def notifications(self):
         if not os.path.exists(self.log):
             return []
         with open(self.log, encoding="utf-8") as f:
             return [line.rstrip("\n") for line in f if line.strip()]
-
-    def freeze(self, frozen=True):
-        """Stops or continues the daemon: a session bus that never answers."""
-        os.kill(self.proc.pid, signal.SIGSTOP if frozen else signal.SIGCONT)
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.freeze(False)
-            self.proc.terminate()
-            self.proc.wait(10)
 
 
 class PanelTestCase(unittest.TestCase):
@@ -76,6 +62,12 @@ class PanelTestCase(unittest.TestCase):
             b.stop()
         self.site.stop()
         shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def exit_with_button(self, panel, window):
+        """Clicks the exit button: the program ends with status 0, and its helpers with it."""
+        panel.click(window, *BUTTON_CENTRES[10])
+        self.assertEqual(panel.wait_exit(30), 0)
+        wait_for(lambda: panel.session_processes() == [], 15, what="the engine's helpers to end")
 
     def bus(self, **kw):
         b = Bus(self.tmp, **kw)
@@ -187,9 +179,7 @@ class Buttons(PanelTestCase):
         window = panel.wait_for_window()
         panel.wait_for_page(HOME_PAGE)
         self.assertGreater(len(panel.session_processes()), 1)  # the engine's helpers run
-        panel.click(window, *BUTTON_CENTRES[10])
-        self.assertEqual(panel.wait_exit(30), 0)
-        wait_for(lambda: panel.session_processes() == [], 15, what="the engine's helpers to end")
+        self.exit_with_button(panel, window)
 
 
 class ErrorPage(PanelTestCase):

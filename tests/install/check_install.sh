@@ -11,7 +11,7 @@ source "$(dirname "$0")/layout.sh"
 work=$(mktemp -d /tmp/kvinstall.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-for prefix in /opt/kvvelmoria /opt/kelvore/panel; do
+for prefix in /usr/lib/kvvelmoria /opt/kelvore/panel; do
     root=$work/root${prefix//\//_}
     DESTDIR=$root cmake --install "$build" --prefix "$prefix" >"$work/install.log" \
         || { cat "$work/install.log"; exit 1; }
@@ -19,7 +19,7 @@ for prefix in /opt/kvvelmoria /opt/kelvore/panel; do
     echo "layout for prefix $prefix: ok"
 done
 
-root=$(realpath "$work/root_opt_kvvelmoria")
+root=$(realpath "$work/root_usr_lib_kvvelmoria")
 wmclass=$(sed -n 's/^StartupWMClass=//p' "$root/usr/share/applications/org.kelvore.Kvvelmoria.desktop")
-python3 "$kv_install_tests/runpanel.py" --error-page "$root/opt/kvvelmoria/kverror.mht" \
+python3 "$kv_install_tests/runpanel.py" --error-page "$root/usr/lib/kvvelmoria/kverror.mht" \
     --wm-class "$wmclass" -- "$root/usr/bin/kvvelmoria"

@@ -21,22 +21,67 @@ kv_check_layout() {
     cmp "$source/assets/kverror.mht" "$root$prefix/kverror.mht" \
         || { echo "FAIL: kverror.mht beside the program is not the one in assets/"; return 1; }
 
-    # The launcher resolves to the program both in this tree and once installed at /.
+    # Debian's rule for links: relative within one top-level folder, absolute between two.
+    # Either way the launcher reaches the program once installed at /, and in this tree.
     local link=$root/usr/bin/kvvelmoria
     [ -L "$link" ] || { echo "FAIL: /usr/bin/kvvelmoria is not a symbolic link"; return 1; }
-    [ "$(readlink -f "$link")" = "$(readlink -f "$root$prefix/kvvelmoria")" ] \
-        || { echo "FAIL: /usr/bin/kvvelmoria -> $(readlink "$link") misses the program in this tree"; return 1; }
-    local target
+    local target resolved
     target=$(readlink "$link")
-    case $target in /*) ;; *) target=/usr/bin/$target ;; esac
-    [ "$(realpath -m -s "$target")" = "$prefix/kvvelmoria" ] \
-        || { echo "FAIL: installed at /, /usr/bin/kvvelmoria -> $(readlink "$link") misses $prefix/kvvelmoria"; return 1; }
+    case $target in
+        /*) resolved=$target ;;
+        *) resolved=$(realpath -m -s "/usr/bin/$target") ;;
+    esac
+    [ "$resolved" = "$prefix/kvvelmoria" ] \
+        || { echo "FAIL: installed at /, /usr/bin/kvvelmoria -> $target misses $prefix/kvvelmoria"; return 1; }
+    local top=${prefix#/}
+    top=${top%%/*}
+    if [ "$top" = usr ]; then
+        case $target in /*) echo "FAIL: /usr/bin/kvvelmoria -> $target is absolute within /usr"; return 1 ;; esac
+        [ "$(readlink -f "$link")" = "$(readlink -f "$root$prefix/kvvelmoria")" ] \
+            || { echo "FAIL: /usr/bin/kvvelmoria -> $target misses the program in this tree"; return 1; }
+    else
+        case $target in /*) ;; *) echo "FAIL: /usr/bin/kvvelmoria -> $target is relative across /usr and /$top"; return 1 ;; esac
+    fi
+
+    # Licence, changelog and manual pages as Debian's tools expect them.
+    local doc=$root/usr/share/doc/kvvelmoria
+    cmp "$source/dist/copyright" "$doc/copyright" || { echo "FAIL: the copyright file is not dist/copyright"; return 1; }
+    grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' "$doc/copyright" \
+        && grep -q '^License: GPL-3+$' "$doc/copyright" && grep -q '/usr/share/common-licenses/GPL-3"' "$doc/copyright" \
+        || { echo "FAIL: the copyright file does not name GPL-3+ and its common licence text"; return 1; }
+    local gz
+    for gz in "$doc/changelog.gz" "$root/usr/share/man/man1/kvvelmoria.1.gz" "$root/usr/share/man/zh_CN/man1/kvvelmoria.1.gz"; do
+        # gzip -9n: maximum compression flag (XFL 2), no file name (FLG 0), no time stamp.
+        [ "$(od -An -tx1 -N10 "$gz" | tr -d ' \n')" = 1f8b0800000000000203 ] \
+            || { echo "FAIL: ${gz#"$root"} is not compressed with gzip -9n: $(od -An -tx1 -N10 "$gz")"; return 1; }
+    done
+    local changes=$root.changelog
+    gzip -dc "$doc/changelog.gz" >"$changes"
+    cmp "$source/dist/changelog" "$changes" || { echo "FAIL: changelog.gz is not dist/changelog"; return 1; }
+    [ "$(dpkg-parsechangelog -l "$changes" -S Version)" = "$version" ] \
+        || { echo "FAIL: the changelog's latest entry is not $version"; return 1; }
+    local page lang
+    for lang in "" zh_CN; do
+        page=$root/usr/share/man/${lang:+$lang/}man1/kvvelmoria.1.gz
+        LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$page" >"$root.man" 2>"$root.man.log" \
+            || { echo "FAIL: man cannot show ${page#"$root"}"; cat "$root.man.log"; return 1; }
+        # groff cannot break lines of Chinese text; every other complaint is an error.
+        if [ -z "$lang" ] && [ -s "$root.man.log" ]; then
+            LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null | head
+            echo "FAIL: groff warns about ${page#"$root"}"; return 1
+        fi
+        grep -q 'kverror.mht' "$root.man" && grep -q 'SIGTERM' "$root.man" \
+            && grep -q 'QTWEBENGINE_CHROMIUM_FLAGS' "$root.man" && grep -q 'WAYLAND_DISPLAY' "$root.man" \
+            || { echo "FAIL: ${page#"$root"} lacks the files, signals or environment"; return 1; }
+        grep -q "kvvelmoria $version" "$root.man" || { echo "FAIL: ${page#"$root"} is not of version $version"; return 1; }
+    done
+    grep -Pq '[\x{4e00}-\x{9fff}]' "$root.man" || { echo "FAIL: the zh_CN manual page is not in Chinese"; return 1; }
 
     local desktop=$root/usr/share/applications/$id.desktop
     desktop-file-validate "$desktop" || { echo "FAIL: desktop-file-validate rejects $id.desktop"; return 1; }
     local exec icon
     exec=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
-    [ "$root/usr/bin/$exec" -ef "$link" ] || { echo "FAIL: Exec=$exec is not the launcher"; return 1; }
+    [ "$(realpath -m -s "$root/usr/bin/$exec")" = "$(realpath -m -s "$link")" ] || { echo "FAIL: Exec=$exec is not the launcher"; return 1; }
     icon=$(sed -n 's/^Icon=//p' "$desktop")
     local size
     for size in 16 32 48 64 128 256; do
@@ -50,6 +95,8 @@ kv_check_layout() {
         || { echo "FAIL: appstreamcli rejects the metainfo:"; cat "$root.appstream.log"; return 1; }
     grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" \
         || { echo "FAIL: the metainfo does not launch $id.desktop"; return 1; }
+    grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" \
+        || { echo "FAIL: the metainfo names no GPL-3.0-or-later project licence"; return 1; }
     grep -q "<release version=\"$version\"" "$metainfo" \
         || { echo "FAIL: the metainfo names no release $version"; return 1; }
 

@@ -12,12 +12,10 @@ import argparse
 import email
 import email.policy
 import html
-import json
 import os
 import re
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
@@ -25,6 +23,9 @@ import time
 import urllib.error
 import urllib.parse
 import urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "paneldriver"))
+from paneldriver import SessionBus, devtools_pages, free_port, private_home_env  # noqa: E402
 
 ANNOUNCEMENT = "\tkvvelmoria\tOther information,Not used."
 DEADLINE_SECONDS = 120  # an upper bound for a slow machine, not a speed goal
@@ -49,20 +50,6 @@ def mht_title(path):
     fail(f"{path} has no HTML part with a title")
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def pages(port):
-    try:
-        with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=5) as r:
-            return [t for t in json.load(r) if t.get("type") == "page"]
-    except (urllib.error.URLError, ConnectionError, json.JSONDecodeError):
-        return None
-
-
 def window_classes(pid):
     found = subprocess.run(["xdotool", "search", "--pid", str(pid)],
                            capture_output=True, text=True).stdout.split()
@@ -74,12 +61,6 @@ def window_classes(pid):
         prop = subprocess.run(["xprop", "-id", wid, "WM_CLASS"], capture_output=True, text=True).stdout
         classes.append(re.findall(r'"([^"]*)"', prop))
     return classes
-
-
-def start_bus(env):
-    out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=2"],
-                         env=env, capture_output=True, text=True, check=True)
-    return out.stdout.splitlines()[0], int(out.stderr.split()[0])
 
 
 def main():
@@ -97,18 +78,15 @@ def main():
     title = mht_title(args.error_page)
 
     session = tempfile.mkdtemp(prefix="kvinstall-run.")
-    home, runtime = os.path.join(session, "home"), os.path.join(session, "runtime")
-    os.makedirs(home)
-    os.makedirs(runtime, mode=0o700)
+    home = os.path.join(session, "home")
     env = dict(os.environ)
-    env.update(HOME=home, XDG_RUNTIME_DIR=runtime,
-               XDG_CONFIG_HOME=f"{home}/.config", XDG_DATA_HOME=f"{home}/.local/share",
-               XDG_CACHE_HOME=f"{home}/.cache", XDG_STATE_HOME=f"{home}/.local/state")
+    env.update(private_home_env(home))
     port = free_port()
     env["QTWEBENGINE_REMOTE_DEBUGGING"] = f"127.0.0.1:{port}"
-    bus_pid = None
+    bus = None
     if args.own_bus:
-        env["DBUS_SESSION_BUS_ADDRESS"], bus_pid = start_bus(env)
+        bus = SessionBus(env=env, detached=True)
+        env["DBUS_SESSION_BUS_ADDRESS"] = bus.address
     log = os.path.join(session, "program.log")
 
     started = time.monotonic()
@@ -120,7 +98,7 @@ def main():
         while time.monotonic() - started < DEADLINE_SECONDS:
             if program.poll() is not None:
                 fail(f"the program ended with status {program.returncode}", log)
-            listed = pages(port) or []
+            listed = devtools_pages(port, timeout=5) or []
             for page in listed:
                 url = urllib.parse.urlparse(page.get("url", ""))
                 seen = (page.get("url"), page.get("title"))
@@ -160,8 +138,8 @@ def main():
             os.killpg(program.pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
-        if bus_pid:
-            os.kill(bus_pid, signal.SIGTERM)
+        if bus:
+            bus.stop()
         shutil.rmtree(session, ignore_errors=True)
 
 

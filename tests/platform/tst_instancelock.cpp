@@ -1,7 +1,7 @@
 // The single-instance lock with real files and real flocks: where it lives when the runtime
 // folder is missing or unusable, and which lock paths it refuses.
+#include "core/platformerror.h"
 #include "platform/instancelock.h"
-#include "platform/platformerror.h"
 
 #include <QDir>
 #include <QFile>

@@ -39,11 +39,17 @@ bool DemoSite::start(const QStringList &extraArgs)
     return m_port != 0;
 }
 
-QByteArray DemoSite::hostResolverFlags() const
+QByteArray DemoSite::hostResolverFlags(const QStringList &notFoundHosts) const
 {
-    return QStringLiteral("--host-resolver-rules=\"MAP www.kelvore.example 127.0.0.1:%1, MAP bbs.kelvore.example 127.0.0.1:%1\"")
-        .arg(m_port)
-        .toUtf8();
+    // tools/demosite/hostrules.py is the one place that spells the rules.
+    QStringList args{QStringLiteral(KV_SOURCE_DIR "/tools/demosite/hostrules.py"), QString::number(m_port)};
+    for (const QString &host : notFoundHosts)
+        args << QStringLiteral("--not-found") << host;
+    QProcess rules;
+    rules.start(QStringLiteral("python3"), args);
+    if (!rules.waitForFinished(30000) || rules.exitStatus() != QProcess::NormalExit || rules.exitCode() != 0)
+        return {};
+    return rules.readAllStandardOutput().trimmed();
 }
 
 void DemoSite::exportHostRules() const

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 // The demo community site (tools/demosite/server.py) on 127.0.0.1, for tests that drive the
 // real browser engine. Routing is by Host, so the engine reaches it through host rules.
@@ -14,9 +15,10 @@ public:
     bool start(const QStringList &extraArgs = {});
     quint16 port() const { return m_port; }
 
-    // The Chromium flags that send the community's host names to this server. Must be in the
-    // environment before the first browser object is created.
-    QByteArray hostResolverFlags() const;
+    // The Chromium flags that send the community's host names to this server, and make the
+    // given host names unknown. Must be in the environment before the first browser object
+    // is created. Empty when they cannot be made.
+    QByteArray hostResolverFlags(const QStringList &notFoundHosts = {}) const;
     // Puts those flags into this process's environment.
     void exportHostRules() const;
 

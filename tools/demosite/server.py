@@ -22,11 +22,12 @@ from http import HTTPStatus
 from http.cookies import CookieError, SimpleCookie
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
+from hostrules import COMMUNITY_HOSTS
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SITE_ROOT = os.path.join(HERE, "site")
 
-SITE_HOST = "www.kelvore.example"
-FORUM_HOST = "bbs.kelvore.example"
+SITE_HOST, FORUM_HOST = COMMUNITY_HOSTS
 CONTROL_HOSTS = ("127.0.0.1", "localhost")
 CONTROL_PREFIX = "/__control/"
 

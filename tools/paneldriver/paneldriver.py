@@ -2,26 +2,35 @@
 the program on a display, finds its window, clicks, takes screenshots, and asks the browser
 engine (through its own remote-debugging endpoint) which page it shows.
 
-Used by scripts/run and by the end-to-end tests. Standard library only.
+Used by scripts/run, the end-to-end and install tests and the start-up benchmark: the one
+home of their shared helpers (free port, DevTools page list, private session bus, private
+home). Standard library only. As a command it serves scripts/session.sh:
+
+    paneldriver.py home-env HOME     prints the exports of a private home
+    paneldriver.py start-bus [CONF]  starts a session bus in the background and prints its
+                                     address and process id, one a line
 """
 import base64
 import json
+import shlex
 import os
-import shutil
 import signal
 import socket
 import subprocess
 import sys
-import tempfile
 import time
+import urllib.error
 import urllib.parse
 import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.path.dirname(os.path.dirname(HERE))
-DEMO_SERVER = os.path.join(SOURCE_DIR, "tools", "demosite", "server.py")
-SITE_HOST = "www.kelvore.example"
-FORUM_HOST = "bbs.kelvore.example"
+DEMO_DIR = os.path.join(SOURCE_DIR, "tools", "demosite")
+DEMO_SERVER = os.path.join(DEMO_DIR, "server.py")
+sys.path.insert(0, DEMO_DIR)
+from hostrules import COMMUNITY_HOSTS, host_rules  # noqa: E402
+
+SITE_HOST, FORUM_HOST = COMMUNITY_HOSTS
 
 
 def wait_for(predicate, timeout, interval=0.1, what="condition"):
@@ -41,6 +50,73 @@ def free_port():
         return s.getsockname()[1]
 
 
+def proc_read(pid, name, binary=False):
+    """The content of /proc/PID/NAME, or None when the process (or the file) is gone."""
+    try:
+        with open(f"/proc/{pid}/{name}", "rb" if binary else "r") as f:
+            return f.read()
+    except OSError:
+        return None
+
+
+def proc_stat_fields(pid):
+    """The fields of /proc/PID/stat after the command name (state first), or None."""
+    stat = proc_read(pid, "stat")
+    return None if stat is None else stat[stat.rfind(")") + 2:].split()
+
+
+def devtools_pages(port, timeout=2):
+    """The pages of the browser engine whose DevTools endpoint is on port: dicts with url and
+    title. None while the endpoint does not answer."""
+    try:
+        with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=timeout) as r:
+            return [p for p in json.loads(r.read().decode()) if p.get("type") == "page"]
+    except (OSError, ValueError):
+        return None
+
+
+class SessionBus:
+    """A private D-Bus session bus: with the given configuration file, or the standard
+    session configuration (the system's activation files apply). detached leaves the daemon
+    running on its own (dbus-daemon --fork); otherwise it is this process's child, which
+    freeze() can stop and continue."""
+
+    def __init__(self, conf=None, env=None, detached=False):
+        args = ["dbus-daemon", f"--config-file={conf}" if conf else "--session", "--print-address=1"]
+        if detached:
+            out = subprocess.run(args + ["--fork", "--print-pid=2"], env=env, capture_output=True, text=True,
+                                 check=True)
+            self.proc = None
+            self.address = out.stdout.splitlines()[0].strip()
+            self.pid = int(out.stderr.split()[0])
+        else:
+            self.proc = subprocess.Popen(args + ["--nofork"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                         text=True, env=env)
+            self.address = self.proc.stdout.readline().strip()
+            self.pid = self.proc.pid
+
+    def freeze(self, frozen=True):
+        """Stops or continues the daemon: a session bus that never answers."""
+        os.kill(self.pid, signal.SIGSTOP if frozen else signal.SIGCONT)
+
+    def stop(self):
+        if self.proc is None:
+            try:
+                os.kill(self.pid, signal.SIGCONT)
+                os.kill(self.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            return
+        if self.proc.poll() is None:
+            self.freeze(False)
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
 class DemoSite:
     """The demo community site on 127.0.0.1."""
 
@@ -52,8 +128,7 @@ class DemoSite:
         self.port = int(self.proc.stdout.readline().strip())
 
     def host_rules(self):
-        return (f'--host-resolver-rules="MAP {SITE_HOST} 127.0.0.1:{self.port}, '
-                f'MAP {FORUM_HOST} 127.0.0.1:{self.port}"')
+        return host_rules(self.port)
 
     def _control(self, method, action, fields=None):
         data = urllib.parse.urlencode(fields or {}).encode() if method == "POST" else None
@@ -117,11 +192,7 @@ class Panel:
 
     def pages(self):
         """The engine's pages: dicts with url and title."""
-        try:
-            with urllib.request.urlopen(f"http://127.0.0.1:{self.devtools_port}/json/list", timeout=2) as r:
-                return [p for p in json.loads(r.read().decode()) if p.get("type") == "page"]
-        except OSError:
-            return []
+        return devtools_pages(self.devtools_port) or []
 
     def current_page(self):
         pages = self.pages()
@@ -143,13 +214,9 @@ class Panel:
         """The engine's render processes of this run."""
         found = []
         for pid in self.session_processes():
-            try:
-                with open(f"/proc/{pid}/cmdline", "rb") as f:
-                    # The engine rewrites its helpers' titles into one space-separated line.
-                    args = f.read().replace(b"\0", b" ").split()
-            except OSError:
-                continue
-            if b"--type=renderer" in args:
+            cmdline = proc_read(pid, "cmdline", binary=True)
+            # The engine rewrites its helpers' titles into one space-separated line.
+            if cmdline and b"--type=renderer" in cmdline.replace(b"\0", b" ").split():
                 found.append(pid)
         return found
 
@@ -188,13 +255,8 @@ class Panel:
         for pid in os.listdir("/proc"):
             if not pid.isdigit():
                 continue
-            try:
-                with open(f"/proc/{pid}/stat") as f:
-                    stat = f.read()
-            except OSError:
-                continue
-            fields = stat[stat.rfind(")") + 2:].split()
-            if fields[0] != "Z" and int(fields[3]) == self.pid:  # state, ..., session
+            fields = proc_stat_fields(pid)
+            if fields and fields[0] != "Z" and int(fields[3]) == self.pid:  # state, ..., session
                 found.append(int(pid))
         return found
 
@@ -290,3 +352,21 @@ def private_home_env(home):
         "XDG_CACHE_HOME": os.path.join(home, ".cache"),
         "XDG_STATE_HOME": os.path.join(home, ".local", "state"),
     }
+
+
+def main(argv):
+    if len(argv) == 2 and argv[0] == "home-env":
+        for name, value in private_home_env(os.path.abspath(argv[1])).items():
+            print(f"export {name}={shlex.quote(value)}")
+        return 0
+    if 1 <= len(argv) <= 2 and argv[0] == "start-bus":
+        bus = SessionBus(argv[1] if len(argv) == 2 else None, detached=True)
+        print(bus.address)
+        print(bus.pid)
+        return 0
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,9 @@
+#pragma once
+
+// Every text of the program's start that a user can see.
+namespace kv::AppTexts {
+
+// The one line on stderr when there is no display to open the window on.
+inline constexpr const char *noDisplay = "kvvelmoria: 找不到可用的显示器，无法打开窗口 (no display found)\n";
+
+} // namespace kv::AppTexts

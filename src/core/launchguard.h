@@ -1,0 +1,13 @@
+#pragma once
+
+#include "core/ports.h"
+
+#include <QString>
+
+namespace kv::LaunchGuard {
+
+// Ends the program when another instance runs; otherwise announces the launch to the
+// notification component. Never passes a failure on: it leaves at the first one.
+void announceLaunch(const QString &productId, ApplicationPort &application, AutomationPort &automation);
+
+} // namespace kv::LaunchGuard

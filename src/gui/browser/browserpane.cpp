@@ -1,0 +1,203 @@
+#include "browserpane.h"
+
+#include "core/platformerror.h"
+#include "downloaddialogs.h"
+#include "downloadmanager.h"
+#include "texts.h"
+#include "webpage.h"
+#include "webprofile.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+namespace kv {
+
+namespace {
+
+constexpr qsizetype RememberedNavigations = 16;
+// A download this soon after the user's click or key in the page is the user's own.
+constexpr qint64 UserGestureMs = 2000;
+
+// The engine drops a scheme's default port (http://host:80/ becomes http://host/).
+QUrl withoutDefaultPort(QUrl url)
+{
+    const int defaultPort = url.scheme() == QLatin1String("https") ? 443 : url.scheme() == QLatin1String("http") ? 80 : -1;
+    if (defaultPort != -1 && url.port() == defaultPort)
+        url.setPort(-1);
+    return url;
+}
+
+} // namespace
+
+BrowserPane::BrowserPane(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("browserPane"));
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+BrowserPane::~BrowserPane()
+{
+    qApp->removeEventFilter(this);
+    // The page must go before its profile, or the engine complains and may crash on exit.
+    delete m_view;
+    delete m_page;
+    delete m_profile;
+}
+
+QUrl BrowserPane::toUrl(const QString &address)
+{
+    // QUrl(path) would turn '#', '%' or spaces in a file name into a different address.
+    if (address.startsWith(QLatin1Char('/')))
+        return QUrl::fromLocalFile(address);
+    return QUrl(address);
+}
+
+void BrowserPane::navigate(const QString &address)
+{
+    const QUrl url = toUrl(address);
+    if (!url.isValid())
+        throw PlatformError("invalid address");
+    m_navigated.append({url, address});
+    if (m_navigated.size() > RememberedNavigations)
+        m_navigated.removeFirst();
+    if (!m_view) {
+        m_pending = address;
+        m_hasPending = true;
+        return;
+    }
+    load(address);
+}
+
+bool BrowserPane::isSavedPage(const QString &path)
+{
+    QFile file(path);
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() == 0 || !file.open(QIODevice::ReadOnly))
+        return false;
+    // The MIME headers come first; a saved page is a multipart/related message.
+    const QByteArray head = file.read(16 * 1024).toLower();
+    const qsizetype end = head.indexOf("\n\r\n") >= 0 ? head.indexOf("\n\r\n") : head.indexOf("\n\n");
+    return head.left(end).contains("multipart/related");
+}
+
+void BrowserPane::load(const QString &address)
+{
+    const QUrl url = toUrl(address);
+    if (url.isLocalFile()) {
+        const QString path = url.toLocalFile();
+        // A missing file is left to the engine, which reports the failure; anything else
+        // that is not a saved page would show blank, or as a folder listing.
+        if (QFileInfo::exists(path) && !isSavedPage(path)) {
+            showNotice();
+            return;
+        }
+        m_page->setPermittedLocalFile(path);
+    }
+    m_view->load(url);
+}
+
+void BrowserPane::showNotice()
+{
+    m_page->setHtml(BrowserTexts::noticePage(), QUrl(QStringLiteral("about:blank")));
+}
+
+void BrowserPane::setWidth(float width)
+{
+    if (!(width >= 0))
+        throw PlatformError("invalid width");
+    resize(qRound(width), height());
+}
+
+void BrowserPane::setHeight(float height)
+{
+    if (!(height >= 0))
+        throw PlatformError("invalid height");
+    resize(width(), qRound(height));
+}
+
+void BrowserPane::createEngine()
+{
+    if (m_view)
+        return;
+    m_profile = WebProfile::create(this);
+    auto *downloads = new DownloadManager(m_profile, std::make_unique<DownloadDialogs>(this), this);
+    m_page = new WebPage(m_profile, nullptr);
+    m_view = new QWebEngineView(this);
+    m_view->setPage(m_page);
+    m_view->setGeometry(rect());
+    setFocusProxy(m_view);
+    connect(m_page, &QWebEnginePage::loadingChanged, this, &BrowserPane::onLoadingChanged);
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status) { onRenderProcessTerminated(status); });
+    downloads->setUserJustActed([this] { return m_lastUserInput.isValid() && m_lastUserInput.elapsed() < UserGestureMs; });
+    // The page's input goes to widgets the engine makes and replaces; watch them all here.
+    qApp->installEventFilter(this);
+    m_view->show();
+    emit engineCreated();
+    if (m_hasPending) {
+        m_hasPending = false;
+        load(m_pending);
+    }
+}
+
+bool BrowserPane::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::TouchBegin:
+        if (auto *widget = qobject_cast<QWidget *>(watched); widget && m_view
+            && (widget == m_view || m_view->isAncestorOf(widget)))
+            m_lastUserInput.start();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void BrowserPane::onRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status)
+{
+    if (status == QWebEnginePage::NormalTerminationStatus)
+        return;
+    const bool again = m_lastCrash.isValid() && m_lastCrash.elapsed() < CrashAgainWithinMs;
+    m_lastCrash.start();
+    if (again) {
+        emit pageKeepsCrashing();
+        return;
+    }
+    // Not from inside the engine's own notification.
+    QTimer::singleShot(0, m_page, [page = m_page] { page->triggerAction(QWebEnginePage::Reload); });
+}
+
+void BrowserPane::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_view)
+        m_view->setGeometry(rect());
+}
+
+void BrowserPane::onLoadingChanged(const QWebEngineLoadingInfo &info)
+{
+    if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+        emit navigationFailed(addressText(info.url()));
+}
+
+QString BrowserPane::addressText(const QUrl &url) const
+{
+    const QUrl reported = withoutDefaultPort(url);
+    for (auto it = m_navigated.crbegin(); it != m_navigated.crend(); ++it) {
+        if (withoutDefaultPort(it->first) == reported)
+            return it->second;
+    }
+    return url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
+}
+
+} // namespace kv

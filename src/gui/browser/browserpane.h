@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/ports.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QPointer>
+#include <QWebEnginePage>
+#include <QUrl>
+#include <QWidget>
+
+class QWebEngineLoadingInfo;
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace kv {
+
+class WebPage;
+
+// The browser pane. The engine behind it is created on demand (createEngine()), so that the
+// window can appear before the browser engine has started; a navigation asked for before
+// then is sent as soon as the engine exists.
+//
+// The only local file it ever shows is one the program asked for (the error page), and only
+// as a regular file. When the page's render process dies, the pane reloads what it showed;
+// when that dies again soon after, it says so (pageKeepsCrashing) instead of staying blank.
+class BrowserPane : public QWidget, public BrowserPanePort
+{
+    Q_OBJECT
+public:
+    explicit BrowserPane(QWidget *parent = nullptr);
+    ~BrowserPane() override;
+
+    void navigate(const QString &address) override;
+    void setWidth(float width) override;
+    void setHeight(float height) override;
+
+    void createEngine();
+    QWebEngineView *view() const { return m_view; }
+    WebPage *page() const { return m_page; }
+
+    // The address as the page understands it: absolute local paths become file URLs.
+    static QUrl toUrl(const QString &address);
+    // Whether a local file can be shown as a saved page: a non-empty regular file that
+    // starts like MHTML.
+    static bool isSavedPage(const QString &path);
+    // A second crash within this time counts as "again soon after".
+    static constexpr qint64 CrashAgainWithinMs = 20000;
+
+signals:
+    // A navigation failed; the address is the text that was navigated where known.
+    void navigationFailed(const QString &address);
+    void engineCreated();
+    // The page's render process ended abnormally again right after a reload.
+    void pageKeepsCrashing();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void load(const QString &address);
+    void showNotice();
+    void onRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status);
+    void onLoadingChanged(const QWebEngineLoadingInfo &info);
+    QString addressText(const QUrl &url) const;
+
+    QWebEngineProfile *m_profile = nullptr;
+    WebPage *m_page = nullptr;
+    QWebEngineView *m_view = nullptr;
+    QString m_pending;
+    bool m_hasPending = false;
+    // Recent navigations: the text asked for and the URL it became, newest last.
+    QList<std::pair<QUrl, QString>> m_navigated;
+    QElapsedTimer m_lastCrash;
+    QElapsedTimer m_lastUserInput; // the user's last click or key in the page
+};
+
+} // namespace kv

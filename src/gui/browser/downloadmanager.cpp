@@ -1,0 +1,207 @@
+#include "downloadmanager.h"
+
+#include "texts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QWebEngineProfile>
+
+namespace kv {
+
+using Request = QWebEngineDownloadRequest;
+
+DownloadManager::DownloadManager(QWebEngineProfile *profile, std::unique_ptr<IDownloadUi> ui, QObject *parent)
+    : QObject(parent)
+    , m_ui(std::move(ui))
+{
+    connect(profile, &QWebEngineProfile::downloadRequested, this, &DownloadManager::handle);
+}
+
+DownloadManager::~DownloadManager() = default;
+
+QString DownloadManager::defaultFolder()
+{
+    // A download folder that is the home folder itself (or none at all) would put the files,
+    // hidden ones included, straight into the home folder.
+    const QString home = QDir::homePath();
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (folder.isEmpty() || QDir(folder) == QDir(home))
+        folder = home + QStringLiteral("/Downloads");
+    // When it cannot be made, the save question shows it all the same and the user picks another.
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString DownloadManager::safeFileName(const QString &suggestedName)
+{
+    // The name comes from the server or the page: only its last part may name a file here,
+    // whichever separator it uses, and it may not hide the file or smuggle control characters.
+    QString name = suggestedName.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
+    name.removeIf([](QChar c) { return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format; });
+    name = name.trimmed();
+    while (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1Char(' ')))
+        name.remove(0, 1);
+    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+    // File systems take 255 bytes; keep the type at the end when the name is cut.
+    constexpr qsizetype MaxBytes = 200;
+    if (name.toUtf8().size() > MaxBytes) {
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        QString suffix = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
+        QString base = name.left(name.size() - suffix.size());
+        while (!base.isEmpty() && (base + suffix).toUtf8().size() > MaxBytes) {
+            base.chop(1);
+            if (!base.isEmpty() && base.back().isHighSurrogate())
+                base.chop(1);
+        }
+        name = base.trimmed() + suffix;
+    }
+    return name.isEmpty() ? QStringLiteral("download") : name;
+}
+
+QString DownloadManager::proposedPath(const QString &folder, const QString &suggestedName)
+{
+    const QString name = safeFileName(suggestedName);
+    const QDir dir(folder);
+    QString path = dir.filePath(name);
+    if (!QFileInfo::exists(path))
+        return path;
+
+    const QFileInfo info(name);
+    const QString suffix = info.suffix();
+    const bool hasSuffix = !suffix.isEmpty() && !info.completeBaseName().isEmpty();
+    const QString base = hasSuffix ? name.left(name.size() - suffix.size() - 1) : name;
+    for (int n = 1;; ++n) {
+        const QString numbered = hasSuffix ? QStringLiteral("%1 (%2).%3").arg(base).arg(n).arg(suffix)
+                                           : QStringLiteral("%1 (%2)").arg(base).arg(n);
+        path = dir.filePath(numbered);
+        if (!QFileInfo::exists(path))
+            return path;
+    }
+}
+
+bool DownloadManager::mayAsk()
+{
+    if (m_asking)
+        return false;
+    if (m_userJustActed && m_userJustActed())
+        return true;
+    m_unrequested.removeIf([](const QDeadlineTimer &until) { return until.hasExpired(); });
+    if (m_unrequested.size() >= UnrequestedLimit)
+        return false;
+    m_unrequested.append(QDeadlineTimer(UnrequestedPeriodMs));
+    return true;
+}
+
+void DownloadManager::refuse(Request *download)
+{
+    download->cancel();
+    if (!m_refusalQuietUntil.hasExpired())
+        return;
+    m_refusalQuietUntil = QDeadlineTimer(UnrequestedPeriodMs);
+    m_ui->inform(IDownloadUi::Notice::Refused, BrowserTexts::refusedTitle(), BrowserTexts::refusedText());
+}
+
+void DownloadManager::handle(Request *download)
+{
+    if (download->state() != Request::DownloadRequested)
+        return;
+    // The engine wants an answer before this returns, so the question waits here; further
+    // requests meanwhile come back in here and are refused.
+    if (!mayAsk()) {
+        refuse(download);
+        return;
+    }
+    m_asking = true;
+    const QPointer<Request> guarded(download);
+    const QString path = chooseTarget(download->suggestedFileName());
+    m_asking = false;
+    if (!guarded)
+        return;
+    if (path.isEmpty()) {
+        download->cancel(); // the user said no
+        return;
+    }
+    const QFileInfo target(path);
+    // The engine drops a download quietly when it cannot create the folder: tell the user.
+    if (!QDir().mkpath(target.absolutePath())) {
+        download->cancel();
+        m_ui->inform(IDownloadUi::Notice::Failed, BrowserTexts::failedTitle(), BrowserTexts::failedText(target.fileName(), Request::FileFailed));
+        return;
+    }
+    download->setDownloadDirectory(target.absolutePath());
+    download->setDownloadFileName(target.fileName());
+    track(download);
+    download->accept();
+}
+
+QString DownloadManager::chooseTarget(const QString &suggestedName)
+{
+    QString path = proposedPath(defaultFolder(), suggestedName);
+    for (;;) {
+        path = m_ui->askSavePath(BrowserTexts::saveTitle(), path);
+        if (path.isEmpty())
+            return {};
+        if (!QFileInfo::exists(path) || m_ui->confirm(BrowserTexts::overwriteTitle(), BrowserTexts::overwriteText(path)))
+            return path;
+        // No to replacing: back to the choice of a name, as the user may want another one.
+    }
+}
+
+void DownloadManager::track(Request *download)
+{
+    const quint32 id = download->id();
+    const QPointer<Request> guarded(download);
+    m_ui->openProgress(id, BrowserTexts::progressLabel(download->downloadFileName()), [guarded] {
+        if (guarded && !guarded->isFinished())
+            guarded->cancel();
+    });
+    const auto update = [this, download, id] {
+        m_ui->updateProgress(id, download->receivedBytes(), download->totalBytes());
+    };
+    connect(download, &Request::receivedBytesChanged, this, update);
+    connect(download, &Request::totalBytesChanged, this, update);
+    connect(download, &Request::stateChanged, this,
+            [this, download](Request::DownloadState state) { finish(download, state); });
+    // When the connection breaks, the engine keeps the download "in progress" and waits on a
+    // retry that may never end; the user would watch a stuck progress bar. Stop it and say so.
+    connect(download, &Request::interruptReasonChanged, this, [this, download] {
+        if (download->isFinished() || download->interruptReason() == Request::NoReason
+            || m_failed.contains(download->id()))
+            return;
+        const Request::DownloadInterruptReason reason = download->interruptReason();
+        m_ui->closeProgress(download->id());
+        m_ui->inform(IDownloadUi::Notice::Failed, BrowserTexts::failedTitle(), BrowserTexts::failedText(download->downloadFileName(), reason));
+        m_failed.insert(download->id());
+        download->cancel();
+    });
+}
+
+void DownloadManager::finish(Request *download, Request::DownloadState state)
+{
+    const QString path = QDir(download->downloadDirectory()).filePath(download->downloadFileName());
+    switch (state) {
+    case Request::DownloadCompleted:
+        m_ui->closeProgress(download->id());
+        m_ui->inform(IDownloadUi::Notice::Done, BrowserTexts::doneTitle(), BrowserTexts::doneText(path));
+        break;
+    case Request::DownloadInterrupted:
+        m_ui->closeProgress(download->id());
+        if (m_failed.contains(download->id()))
+            break; // already told
+        m_ui->inform(IDownloadUi::Notice::Failed, BrowserTexts::failedTitle(),
+                     BrowserTexts::failedText(download->downloadFileName(), download->interruptReason()));
+        break;
+    case Request::DownloadCancelled:
+        // Cancelled by the user (or by the program ending): nothing to tell.
+        m_ui->closeProgress(download->id());
+        break;
+    case Request::DownloadRequested:
+    case Request::DownloadInProgress:
+        break;
+    }
+}
+
+} // namespace kv

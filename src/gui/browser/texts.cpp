@@ -1,0 +1,119 @@
+#include "texts.h"
+
+#include <QDir>
+
+namespace kv::BrowserTexts {
+
+using Request = QWebEngineDownloadRequest;
+
+QString failureText(Request::DownloadInterruptReason reason)
+{
+    switch (reason) {
+    case Request::FileFailed:
+    case Request::FileAccessDenied:
+    case Request::FileNameTooLong:
+    case Request::FileTransientError:
+        return QStringLiteral("无法在所选位置保存文件。请确认该文件夹存在并且可以写入，然后重新下载。");
+    case Request::FileNoSpace:
+    case Request::FileTooLarge:
+        return QStringLiteral("磁盘空间不足，文件无法保存。请清理磁盘或换一个保存位置后重新下载。");
+    case Request::FileVirusInfected:
+    case Request::FileBlocked:
+    case Request::FileSecurityCheckFailed:
+        return QStringLiteral("这个文件被系统的安全设置阻止了。");
+    case Request::FileTooShort:
+    case Request::FileHashMismatch:
+    case Request::ServerBadContent:
+        return QStringLiteral("收到的文件不完整。请稍后重新下载。");
+    case Request::NetworkFailed:
+    case Request::NetworkTimeout:
+    case Request::NetworkDisconnected:
+    case Request::NetworkServerDown:
+    case Request::NetworkInvalidRequest:
+        return QStringLiteral("网络连接中断，文件没有下载完整。请检查网络连接后重新下载。");
+    case Request::ServerUnauthorized:
+    case Request::ServerForbidden:
+        return QStringLiteral("服务器拒绝提供这个文件。请登录社区后重新下载。");
+    case Request::ServerCertProblem:
+        return QStringLiteral("无法确认服务器的身份，为了安全没有下载这个文件。");
+    case Request::ServerFailed:
+    case Request::ServerUnreachable:
+        return QStringLiteral("服务器暂时无法提供这个文件。请稍后重新下载。");
+    case Request::NoReason:
+    case Request::UserCanceled:
+        break;
+    }
+    return QStringLiteral("下载没有完成。请稍后重新下载。");
+}
+
+QString saveTitle()
+{
+    return QStringLiteral("保存文件");
+}
+
+QString overwriteTitle()
+{
+    return QStringLiteral("文件已存在");
+}
+
+QString overwriteText(const QString &path)
+{
+    return QStringLiteral("“%1”已经存在。\n要用下载的文件替换它吗？").arg(QDir::toNativeSeparators(path));
+}
+
+QString progressLabel(const QString &fileName)
+{
+    return QStringLiteral("正在下载“%1”……").arg(fileName);
+}
+
+QString doneTitle()
+{
+    return QStringLiteral("下载完成");
+}
+
+QString doneText(const QString &path)
+{
+    return QStringLiteral("文件已保存到：\n%1").arg(QDir::toNativeSeparators(path));
+}
+
+QString failedTitle()
+{
+    return QStringLiteral("下载失败");
+}
+
+QString failedText(const QString &fileName, Request::DownloadInterruptReason reason)
+{
+    return QStringLiteral("“%1”下载失败。\n%2").arg(fileName, failureText(reason));
+}
+
+QString refusedTitle()
+{
+    return QStringLiteral("已阻止下载");
+}
+
+QString refusedText()
+{
+    return QStringLiteral("网页自动发起了多个下载，面板已将其阻止。\n如需下载文件，请在网页上点击下载链接。");
+}
+
+QString noticePage()
+{
+    return QStringLiteral("<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
+                          "<title>无法打开社区页面</title></head>"
+                          "<body style=\"font-family: sans-serif; padding: 24px; color: #2b2b40\">"
+                          "<h1 style=\"font-size: 20px; color: #33338a\">暂时无法打开产品页面</h1>"
+                          "<p>面板无法连接到社区网站。请检查网络连接，稍后重新启动面板。</p>"
+                          "<p>左侧的按钮仍可打开社区的其他页面。</p></body></html>");
+}
+
+QString progressTitle()
+{
+    return QStringLiteral("下载");
+}
+
+QString cancelDownload()
+{
+    return QStringLiteral("取消下载");
+}
+
+} // namespace kv::BrowserTexts

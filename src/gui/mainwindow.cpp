@@ -1,0 +1,208 @@
+#include "mainwindow.h"
+
+#include "buttonframe.h"
+#include "communityaddresses.h"
+#include "core/platformerror.h"
+#include "core/texts.h"
+#include "cursorfile.h"
+#include "gui/browser/browserpane.h"
+#include "texts.h"
+#include "windowcolours.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QScreen>
+#include <QTimer>
+#include <QWindowStateChangeEvent>
+#include <QtDebug>
+
+namespace kv {
+
+namespace {
+
+struct ButtonPlace
+{
+    int index;
+    int top;
+    bool visible;
+    QString toolTip;
+};
+
+QList<ButtonPlace> buttonPlaces()
+{
+    return {
+        {1, 10, true, GuiTexts::moreEmoticonsTip},
+        {2, 87, true, GuiTexts::forumTip},
+        {3, 164, true, GuiTexts::homePageTip + Community::SiteUrlWithoutSlash},
+        {4, 241, false, GuiTexts::avatarsTip},
+        {5, 318, false, GuiTexts::sayingsTip},
+        {6, 395, false, GuiTexts::mmsPicturesTip},
+        {10, 472, true, GuiTexts::exitTip},
+    };
+}
+
+constexpr QRect FrameGeometry{2, -2, 111, 549};
+constexpr QRect PaneGeometry{114, 2, 633, 505};
+constexpr int ButtonLeft = 6;
+constexpr QSize ButtonSize{99, 69};
+
+} // namespace
+
+MainWindow::MainWindow(const ProgramPorts &program, QWidget *parent)
+    : QWidget(parent)
+    , m_noticeBox(this)
+    , m_application(program.application)
+{
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(CoreTexts::storedTitle);
+    setWindowIcon(QIcon(QStringLiteral(":/assets/kvvelmoria.ico")));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, WindowColours::background());
+    setPalette(pal);
+    setAutoFillBackground(true);
+    resize(ClientSize);
+
+    m_frame = new ButtonFrame(this);
+    m_frame->setGeometry(FrameGeometry);
+    createButtons();
+
+    m_pane = new BrowserPane(this);
+    m_pane->setGeometry(PaneGeometry);
+    setFocusProxy(m_pane);
+    connect(m_pane, &BrowserPane::navigationFailed, this,
+            [this](const QString &address) { dispatch([&] { m_controller->onNavigationFailed(address); }); });
+    connect(m_pane, &BrowserPane::pageKeepsCrashing, this, [this] { dispatch([&] { m_controller->onPageKeepsCrashing(); }); });
+
+    m_controller = std::make_unique<PanelController>(PanelPorts{*this, *m_frame, m_buttons, *m_pane, m_noticeBox, program});
+}
+
+MainWindow::~MainWindow()
+{
+    // The pane and its engine go first, while the controller they report to still exists;
+    // and nothing reported during the teardown is handled.
+    m_pane->disconnect(this);
+    delete m_pane;
+    m_pane = nullptr;
+}
+
+void MainWindow::createButtons()
+{
+    const QCursor hand = loadCursorFile(QStringLiteral(":/assets/hand.cur"));
+    for (const ButtonPlace &place : buttonPlaces()) {
+        auto *button = new PictureButton(place.index, m_frame);
+        button->setGeometry(QRect(QPoint(ButtonLeft, place.top), ButtonSize));
+        button->setToolTip(place.toolTip);
+        button->setCursor(hand);
+        button->setImage(QImage(QStringLiteral(":/assets/buttons/imglink%1.bmp").arg(place.index)));
+        button->setVisible(place.visible);
+        connect(button, &PictureButton::clicked, this,
+                [this](int index) { dispatch([&] { m_controller->onLinkClicked(index); }); });
+        m_buttons.add(button);
+    }
+}
+
+template<typename Handler>
+void MainWindow::dispatch(Handler &&handler)
+{
+    if (m_application.hasEnded())
+        return; // the program has ended: no further event is handled
+    try {
+        handler();
+    } catch (const ProgramEnded &) {
+        hide();
+    } catch (const std::exception &e) {
+        // The controller skips failing statements itself; this only keeps a stray failure
+        // from reaching the event loop.
+        qWarning("kvvelmoria: an event handler failed: %s", e.what());
+    }
+}
+
+void MainWindow::load()
+{
+    dispatch([&] { m_controller->onLoad(); });
+}
+
+void MainWindow::endProgram()
+{
+    dispatch([&] { m_application.end(); });
+}
+
+void MainWindow::showCentred()
+{
+    if (hasEnded())
+        return;
+    if (const QScreen *s = screen()) {
+        const QRect avail = s->availableGeometry();
+        move(avail.center() - QPoint(width() / 2, height() / 2));
+    }
+    show();
+    m_centreWithFrame = true;
+}
+
+void MainWindow::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    // The window manager's frame is known only once it has placed the window: centre the
+    // whole window, frame included, once.
+    if (!m_centreWithFrame || frameGeometry().size() == size())
+        return;
+    m_centreWithFrame = false;
+    if (const QScreen *s = screen()) {
+        const QPoint offset = s->availableGeometry().center() - frameGeometry().center();
+        if (!offset.isNull())
+            move(pos() + offset);
+    }
+}
+
+void MainWindow::setTitle(const QString &title)
+{
+    setWindowTitle(title);
+}
+
+QString MainWindow::title() const
+{
+    return windowTitle();
+}
+
+float MainWindow::clientWidth() const
+{
+    // Qt keeps the last size while minimised; the controller expects an empty client area.
+    return isMinimized() ? 0.0f : static_cast<float>(width());
+}
+
+float MainWindow::clientHeight() const
+{
+    return isMinimized() ? 0.0f : static_cast<float>(height());
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    dispatch([&] { m_controller->onResize(); });
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+    const bool wasMinimized = change->oldState().testFlag(Qt::WindowMinimized);
+    // Minimising and restoring often keep the size, so no resize event would come.
+    if (isMinimized() != wasMinimized)
+        dispatch([&] { m_controller->onResize(); });
+}
+
+void MainWindow::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (!m_painted) {
+        m_painted = true;
+        // The window is on screen first; the browser engine starts right after.
+        if (m_startEngineAfterFirstPaint)
+            QTimer::singleShot(0, m_pane, &BrowserPane::createEngine);
+    }
+}
+
+} // namespace kv

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/panelcontroller.h"
+#include "core/ports.h"
+#include "noticebox.h"
+#include "picturebuttoncolumn.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace kv {
+
+class BrowserPane;
+class ButtonFrame;
+
+// The main window: builds the controls with their stored properties and forwards the
+// window's events to the PanelController.
+class MainWindow : public QWidget, public WindowPort
+{
+    Q_OBJECT
+public:
+    static constexpr QSize ClientSize{890, 550};
+
+    explicit MainWindow(const ProgramPorts &program, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Runs the load handler; the caller shows the window only if the program still runs.
+    void load();
+    bool hasEnded() const { return m_application.hasEnded(); }
+    void showCentred();
+    // Ends the program the way the exit button does (a logout, Ctrl+C).
+    void endProgram();
+    // Whether the browser engine starts by itself once the window has been painted.
+    void setStartEngineAfterFirstPaint(bool on) { m_startEngineAfterFirstPaint = on; }
+
+    void setTitle(const QString &title) override;
+    QString title() const override;
+    float clientWidth() const override;
+    float clientHeight() const override;
+
+    ButtonFrame *buttonFrame() const { return m_frame; }
+    BrowserPane *browserPane() const { return m_pane; }
+    PictureButton *pictureButton(int index) const { return m_buttons.at(index); }
+    PanelController &controller() { return *m_controller; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+
+private:
+    void createButtons();
+    template<typename Handler>
+    void dispatch(Handler &&handler);
+
+    ButtonFrame *m_frame = nullptr;
+    BrowserPane *m_pane = nullptr;
+    PictureButtonColumn m_buttons;
+    NoticeBox m_noticeBox;
+    ApplicationPort &m_application;
+    std::unique_ptr<PanelController> m_controller;
+    bool m_startEngineAfterFirstPaint = true;
+    bool m_painted = false;
+    bool m_centreWithFrame = false;
+};
+
+} // namespace kv

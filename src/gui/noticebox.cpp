@@ -1,0 +1,19 @@
+#include "noticebox.h"
+
+#include <QMessageBox>
+
+namespace kv {
+
+NoticeBox::NoticeBox(QWidget *owner)
+    : m_owner(owner)
+{
+}
+
+void NoticeBox::showNotice(const QString &text, const QString &title)
+{
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, m_owner);
+    box.setObjectName(QStringLiteral("notice"));
+    box.exec();
+}
+
+} // namespace kv

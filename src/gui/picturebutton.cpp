@@ -1,0 +1,57 @@
+#include "picturebutton.h"
+
+#include "core/platformerror.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace kv {
+
+PictureButton::PictureButton(int index, QWidget *parent)
+    : QWidget(parent)
+    , m_index(index)
+{
+    setObjectName(QStringLiteral("pictureButton%1").arg(index));
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void PictureButton::setPicture(const Picture &picture)
+{
+    if (picture.isNull()) {
+        setImage(QImage());
+        return;
+    }
+    if (picture.metaType() != QMetaType::fromType<QImage>())
+        throw PlatformError("not a loaded picture");
+    setImage(picture.value<QImage>());
+}
+
+void PictureButton::setImage(const QImage &image)
+{
+    m_image = image;
+    update();
+}
+
+void PictureButton::paintEvent(QPaintEvent *)
+{
+    if (m_image.isNull())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(rect(), m_image); // stretched, aspect ratio not kept
+}
+
+void PictureButton::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+}
+
+void PictureButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    if (click)
+        emit clicked(m_index);
+}
+
+} // namespace kv

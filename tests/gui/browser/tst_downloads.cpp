@@ -1,0 +1,459 @@
+// Downloads of the browser pane with the real engine against the demo site: where files go,
+// what they hold, and what the user is asked and told. Only the dialogs' answers are scripted.
+#include "demosite.h"
+#include "enginetest.h"
+#include "gui/browser/downloadmanager.h"
+#include "gui/browser/texts.h"
+#include "gui/browser/webpage.h"
+#include "gui/browser/webprofile.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineProfile>
+
+using namespace kv;
+using namespace enginetest;
+using Request = QWebEngineDownloadRequest;
+
+namespace {
+
+const QString SkinsUrl = QStringLiteral("http://www.kelvore.example/softad/skins/");
+
+QByteArray served(const QString &name)
+{
+    QFile f(QStringLiteral(KV_SOURCE_DIR "/tools/demosite/site/www/softad/skins/") + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+} // namespace
+
+// The user, answering the download dialogs from a script.
+class ScriptedUser : public IDownloadUi
+{
+public:
+    static inline const QString TakeProposal = QStringLiteral("<proposal>");
+
+    QStringList saveAnswers;  // TakeProposal, a path, or empty for cancel
+    QList<bool> confirmAnswers;
+    QStringList proposals;    // what the save dialog offered, in order
+    QStringList questions;
+    struct Told { Notice kind; QString title; QString text; };
+    QList<Told> told;
+    QList<quint32> opened, closed;
+    QString progressLabel;
+    qint64 lastReceived = -1, lastTotal = -1;
+
+    QString askSavePath(const QString &title, const QString &proposedPath) override
+    {
+        Q_UNUSED(title);
+        proposals.append(proposedPath);
+        const QString answer = saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+        return answer == TakeProposal ? proposedPath : answer;
+    }
+    bool confirm(const QString &title, const QString &text) override
+    {
+        questions.append(title + QLatin1Char('|') + text);
+        return !confirmAnswers.isEmpty() && confirmAnswers.takeFirst();
+    }
+    void inform(Notice kind, const QString &title, const QString &text) override { told.append({kind, title, text}); }
+    void openProgress(quint32 id, const QString &label, std::function<void()>) override
+    {
+        opened.append(id);
+        progressLabel = label;
+    }
+    void updateProgress(quint32, qint64 received, qint64 total) override
+    {
+        lastReceived = received;
+        lastTotal = total;
+    }
+    void closeProgress(quint32 id) override { closed.append(id); }
+};
+
+// Sends the headers of a file and part of it, and drops the connection when told; from then
+// on it answers 503, so that the engine's own retry fails too.
+class BrokenServer : public QTcpServer
+{
+public:
+    BrokenServer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                m_sockets.append(socket);
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n"))
+                        return;
+                    if (m_dropping) {
+                        socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+                        socket->disconnectFromHost();
+                        return;
+                    }
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                                  "Content-Disposition: attachment; filename=\"broken.wsz\"\r\n"
+                                  "Content-Length: 400000\r\n\r\n");
+                    socket->write(QByteArray(20000, 'x'));
+                });
+            }
+        });
+    }
+    void dropAll()
+    {
+        m_dropping = true;
+        for (QTcpSocket *socket : std::as_const(m_sockets)) {
+            if (socket)
+                socket->abort();
+        }
+    }
+
+private:
+    QList<QPointer<QTcpSocket>> m_sockets;
+    bool m_dropping = false;
+};
+
+class TestDownloads : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void proposedPath_data();
+    void proposedPath();
+    void defaultFolderIsNeverHome();
+    void savedFileIsTheServedFile_data();
+    void savedFileIsTheServedFile();
+    void existingFileIsReplacedOnlyWhenAllowed_data();
+    void existingFileIsReplacedOnlyWhenAllowed();
+    void cancelledAtTheSaveDialog();
+    void failureIsTold_data();
+    void failureIsTold();
+    void pageCannotBuryTheUserInQuestions_data();
+    void pageCannotBuryTheUserInQuestions();
+
+private:
+    // Starts a download and waits until the engine has settled it.
+    Request *download(const QUrl &url, const std::function<void(Request *)> &whileRunning = {});
+
+    DemoSite m_site;
+    QString m_downloads;
+    QWebEngineProfile *m_profile = nullptr;
+    WebPage *m_page = nullptr;
+    ScriptedUser *m_user = nullptr;
+    DownloadManager *m_manager = nullptr;
+    QList<QPointer<Request>> m_requests;
+};
+
+void TestDownloads::initTestCase()
+{
+    QVERIFY(m_site.start());
+    m_site.exportHostRules();
+    m_downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    QVERIFY(!m_downloads.isEmpty());
+    QVERIFY(QDir().mkpath(m_downloads));
+    QCOMPARE(DownloadManager::defaultFolder(), m_downloads);
+
+    m_profile = WebProfile::create(this);
+    m_page = new WebPage(m_profile, this);
+    connect(m_profile, &QWebEngineProfile::downloadRequested, this,
+            [this](Request *request) { m_requests.append(request); });
+}
+
+void TestDownloads::init()
+{
+    auto user = std::make_unique<ScriptedUser>();
+    m_user = user.get();
+    m_manager = new DownloadManager(m_profile, std::move(user), this);
+    m_requests.clear();
+    QDir(m_downloads).removeRecursively();
+    QVERIFY(QDir().mkpath(m_downloads));
+}
+
+void TestDownloads::cleanup()
+{
+    delete m_manager;
+    m_manager = nullptr;
+    m_user = nullptr;
+}
+
+void TestDownloads::cleanupTestCase()
+{
+    delete m_page;
+    delete m_profile;
+}
+
+Request *TestDownloads::download(const QUrl &url, const std::function<void(Request *)> &whileRunning)
+{
+    m_page->load(url);
+    if (!QTest::qWaitFor([this] { return !m_requests.isEmpty(); }, 30000))
+        return nullptr;
+    Request *request = m_requests.constLast();
+    if (whileRunning) {
+        if (!QTest::qWaitFor([request] { return request->receivedBytes() > 0 || request->isFinished(); }, 30000))
+            return nullptr;
+        whileRunning(request);
+    }
+    if (!QTest::qWaitFor([request] { return !request || request->isFinished()
+                                            || request->state() == Request::DownloadCancelled; }, 60000))
+        return nullptr;
+    return request;
+}
+
+void TestDownloads::proposedPath_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("suggested");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("free name") << QStringList() << "velmoria_jade.wsz" << "velmoria_jade.wsz";
+    QTest::newRow("taken name") << QStringList{"velmoria_jade.wsz"} << "velmoria_jade.wsz" << "velmoria_jade (1).wsz";
+    QTest::newRow("taken twice") << QStringList{"pack.zip", "pack (1).zip"} << "pack.zip" << "pack (2).zip";
+    QTest::newRow("taken, no suffix") << QStringList{"README"} << "README" << "README (1)";
+    QTest::newRow("taken, no suffix either") << QStringList{"skinrc"} << ".skinrc" << "skinrc (1)";
+    QTest::newRow("taken, two dots") << QStringList{"a.b.wsz"} << "a.b.wsz" << "a.b (1).wsz";
+    QTest::newRow("folders in the name") << QStringList() << "../../etc/passwd" << "passwd";
+    QTest::newRow("no name") << QStringList() << "" << "download";
+    QTest::newRow("dot dot") << QStringList() << ".." << "download";
+    // Names a server or page suggests that would hide the file or reach outside the folder.
+    QTest::newRow("hidden file") << QStringList() << ".xsessionrc" << "xsessionrc";
+    QTest::newRow("Windows folders, hidden") << QStringList() << "..\\..\\.bashrc" << "bashrc";
+    QTest::newRow("dots and blanks first") << QStringList() << " . .profile" << "profile";
+    QTest::newRow("control characters") << QStringList() << QStringLiteral("skin\u0001\n\u202e.wsz") << "skin.wsz";
+    QTest::newRow("only dots and blanks") << QStringList() << ". . ." << "download";
+    QTest::newRow("too long, type kept") << QStringList() << QString(300, QLatin1Char('a')) + ".wsz"
+                                         << QString(196, QLatin1Char('a')) + ".wsz";
+    QTest::newRow("too long, Chinese") << QStringList() << QString(100, QChar(0x76AE)) + ".wsz"
+                                       << QString(65, QChar(0x76AE)) + ".wsz";
+}
+
+void TestDownloads::proposedPath()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QString, suggested);
+    QFETCH(QString, expected);
+
+    QTemporaryDir dir;
+    for (const QString &name : existing)
+        QVERIFY(writeFile(dir.filePath(name), "x"));
+    QCOMPARE(DownloadManager::proposedPath(dir.path(), suggested), dir.filePath(expected));
+}
+
+void TestDownloads::defaultFolderIsNeverHome()
+{
+    // The desktop's settings name the home folder itself as the download folder.
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QVERIFY(QDir().mkpath(config));
+    const QString userDirs = config + QStringLiteral("/user-dirs.dirs");
+    QVERIFY(writeFile(userDirs, "XDG_DOWNLOAD_DIR=\"$HOME/\"\n"));
+    QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation), QDir::homePath());
+    const QString folder = DownloadManager::defaultFolder();
+    QFile::remove(userDirs);
+    QCOMPARE(folder, QDir::homePath() + QStringLiteral("/Downloads"));
+    QVERIFY(QFileInfo(folder).isDir());
+}
+
+void TestDownloads::savedFileIsTheServedFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("skin (.wsz)") << "velmoria_moonblue.wsz";
+    QTest::newRow("skin pack, an attachment (.zip)") << "velmoria_pack.zip";
+}
+
+void TestDownloads::savedFileIsTheServedFile()
+{
+    QFETCH(QString, name);
+    m_user->saveAnswers = {ScriptedUser::TakeProposal};
+
+    Request *request = download(QUrl(SkinsUrl + name));
+    QVERIFY(request);
+    QCOMPARE(request->state(), Request::DownloadCompleted);
+
+    const QString path = QDir(m_downloads).filePath(name);
+    QCOMPARE(m_user->proposals, QStringList{path}); // the download folder, the server's name
+    const QByteArray expected = served(name);
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(contents(path), expected);
+
+    QCOMPARE(m_user->opened, QList<quint32>{request->id()});
+    QCOMPARE(m_user->closed, QList<quint32>{request->id()});
+    QVERIFY(m_user->progressLabel.contains(name));
+    QCOMPARE(m_user->lastReceived, qint64(expected.size()));
+    QCOMPARE(m_user->told.size(), 1);
+    QCOMPARE(m_user->told[0].kind, IDownloadUi::Notice::Done);
+    QCOMPARE(m_user->told[0].title, QStringLiteral("下载完成"));
+    QVERIFY(m_user->told[0].text.contains(path));
+    QVERIFY(m_user->questions.isEmpty());
+}
+
+void TestDownloads::existingFileIsReplacedOnlyWhenAllowed_data()
+{
+    QTest::addColumn<bool>("allow");
+    QTest::newRow("replace refused, then cancelled") << false;
+    QTest::newRow("replace allowed") << true;
+}
+
+void TestDownloads::existingFileIsReplacedOnlyWhenAllowed()
+{
+    QFETCH(bool, allow);
+    const QString name = QStringLiteral("velmoria_jade.wsz");
+    const QString existing = QDir(m_downloads).filePath(name);
+    QVERIFY(writeFile(existing, "the user's own skin"));
+    // The user ignores the numbered name offered and picks the existing file.
+    m_user->saveAnswers = {existing};
+    m_user->confirmAnswers = {allow};
+
+    Request *request = download(QUrl(SkinsUrl + name));
+    QVERIFY(request);
+
+    QCOMPARE(m_user->questions.size(), 1);
+    QVERIFY(m_user->questions[0].startsWith(QStringLiteral("文件已存在|")));
+    QVERIFY(m_user->questions[0].contains(existing));
+    if (allow) {
+        QCOMPARE(request->state(), Request::DownloadCompleted);
+        QCOMPARE(contents(existing), served(name));
+        QCOMPARE(m_user->proposals.size(), 1);
+        QCOMPARE(m_user->told.size(), 1);
+        QCOMPARE(m_user->told[0].kind, IDownloadUi::Notice::Done);
+    } else {
+        // Asked again where to save, with the refused file offered; then cancelled.
+        QCOMPARE(m_user->proposals, (QStringList{QDir(m_downloads).filePath("velmoria_jade (1).wsz"), existing}));
+        QCOMPARE(request->state(), Request::DownloadCancelled);
+        QCOMPARE(contents(existing), QByteArray("the user's own skin"));
+        QVERIFY(m_user->told.isEmpty());
+    }
+    QCOMPARE(QDir(m_downloads).entryList(QDir::Files), QStringList{name});
+}
+
+void TestDownloads::cancelledAtTheSaveDialog()
+{
+    m_user->saveAnswers = {QString()};
+    Request *request = download(QUrl(SkinsUrl + "velmoria_moonblue.wsz"));
+    QVERIFY(request);
+    QCOMPARE(request->state(), Request::DownloadCancelled);
+    QCOMPARE(m_user->proposals.size(), 1);
+    QVERIFY(m_user->opened.isEmpty());
+    QVERIFY(m_user->told.isEmpty());
+    QVERIFY(QDir(m_downloads).isEmpty());
+}
+
+void TestDownloads::failureIsTold_data()
+{
+    QTest::addColumn<bool>("brokenConnection");
+    QTest::newRow("folder cannot be created") << false;
+    QTest::newRow("connection lost during the transfer") << true;
+}
+
+void TestDownloads::failureIsTold()
+{
+    QFETCH(bool, brokenConnection);
+
+    BrokenServer broken;
+    QUrl url(SkinsUrl + "velmoria_moonblue.wsz");
+    QString name = QStringLiteral("velmoria_moonblue.wsz");
+    if (brokenConnection) {
+        QVERIFY(broken.listen(QHostAddress::LocalHost));
+        url = QUrl(QStringLiteral("http://127.0.0.1:%1/broken.wsz").arg(broken.serverPort()));
+        name = QStringLiteral("broken.wsz");
+        m_user->saveAnswers = {ScriptedUser::TakeProposal};
+    } else {
+        // A plain file where the folder should be.
+        const QString blocker = QDir(m_downloads).filePath("blocker");
+        QVERIFY(writeFile(blocker, "not a folder"));
+        m_user->saveAnswers = {blocker + QStringLiteral("/skins/") + name};
+    }
+
+    Request *request = download(url, brokenConnection ? [&broken](Request *) { broken.dropAll(); }
+                                                      : std::function<void(Request *)>());
+    QVERIFY(request);
+    QVERIFY(request->state() != Request::DownloadCompleted);
+    QCOMPARE(m_user->told.size(), 1);
+    const ScriptedUser::Told &notice = m_user->told[0];
+    QCOMPARE(notice.kind, IDownloadUi::Notice::Failed);
+    QCOMPARE(notice.title, QStringLiteral("下载失败"));
+    QVERIFY2(notice.text.startsWith(QStringLiteral("“%1”下载失败。\n").arg(name)), qPrintable(notice.text));
+    if (brokenConnection) {
+        QVERIFY(request->interruptReason() != Request::NoReason);
+        QCOMPARE(notice.text, BrowserTexts::failedText(name, request->interruptReason()));
+        // The engine's own wording never reaches the user.
+        const QString engineText = request->interruptReasonString();
+        QVERIFY2(engineText.isEmpty() || !notice.text.contains(engineText), qPrintable(notice.text));
+    }
+    QCOMPARE(QSet<quint32>(m_user->closed.cbegin(), m_user->closed.cend()),
+             QSet<quint32>(m_user->opened.cbegin(), m_user->opened.cend()));
+    QVERIFY(!QFileInfo::exists(QDir(m_downloads).filePath(name))); // no half file under the real name
+}
+
+void TestDownloads::pageCannotBuryTheUserInQuestions_data()
+{
+    QTest::addColumn<bool>("userActs");
+    QTest::newRow("the page clicks on its own") << false;
+    QTest::newRow("the user clicks each time") << true;
+}
+
+void TestDownloads::pageCannotBuryTheUserInQuestions()
+{
+    QFETCH(bool, userActs);
+    if (userActs)
+        m_manager->setUserJustActed([] { return true; });
+
+    // The page clicks a download link every 200 ms; the user cancels every question.
+    QVERIFY(load(m_page, QUrl(QStringLiteral("http://www.kelvore.example/test/downloads.htm"))));
+    QTRY_VERIFY_WITH_TIMEOUT(m_requests.size() >= 12, 30000);
+    QVERIFY(load(m_page, QUrl(QStringLiteral("about:blank"))));
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(m_requests.cbegin(), m_requests.cend(), [](const QPointer<Request> &r) {
+                                 return !r || r->state() == Request::DownloadCancelled;
+                             }),
+                             10000);
+
+    const QList<ScriptedUser::Told> refusals = [this] {
+        QList<ScriptedUser::Told> found;
+        for (const ScriptedUser::Told &t : std::as_const(m_user->told))
+            if (t.kind == IDownloadUi::Notice::Refused)
+                found << t;
+        return found;
+    }();
+    if (userActs) {
+        // Every click of the user's own is asked about.
+        QCOMPARE(m_user->proposals.size(), m_requests.size());
+        QVERIFY(refusals.isEmpty());
+    } else {
+        // A few questions, then the rest are refused without one, with a single notice.
+        QCOMPARE(m_user->proposals.size(), DownloadManager::UnrequestedLimit);
+        QCOMPARE(refusals.size(), 1);
+        QCOMPARE(refusals[0].title, BrowserTexts::refusedTitle());
+    }
+    QVERIFY(QDir(m_downloads).isEmpty());
+}
+
+int main(int argc, char *argv[])
+{
+    // Downloads land in a folder of this run, never in the user's own.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    for (const char *var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOWNLOAD_DIR"})
+        qunsetenv(var);
+    QApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kvvelmoria"));
+    TestDownloads test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_downloads.moc"

@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""Fails when a folder of src/ includes a folder it must not depend on.
+
+Includes are rooted at src/ ("core/ports.h"); a bare name ("texts.h") is the including
+file's own folder. Each folder may include itself and the folders listed for it.
+"""
+import pathlib
+import re
+import sys
+
+# The layers, lowest first. gui/browser is below gui: the window holds the pane.
+ALLOWED = {
+    "settings": set(),
+    "core": {"settings"},
+    "platform": {"core", "settings"},
+    "gui/browser": {"core"},
+    "gui": {"core", "gui/browser"},
+    "notify": set(),
+    "app": {"core", "settings", "platform", "gui", "gui/browser"},
+}
+# Generated headers that are not a folder of src/.
+GENERATED = {"communityaddresses.h"}
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+
+
+def folder_of(path, src):
+    rel = path.parent.relative_to(src).as_posix()
+    return rel
+
+
+def target_folder(include, own):
+    if "/" not in include:
+        return None if include in GENERATED else own
+    parts = include.split("/")[:-1]
+    # The longest known folder the include starts with.
+    for n in range(len(parts), 0, -1):
+        candidate = "/".join(parts[:n])
+        if candidate in ALLOWED:
+            return candidate
+    return "/".join(parts)
+
+
+def main():
+    src = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parents[2] / "src").resolve()
+    problems = []
+    files = sorted(p for p in src.rglob("*") if p.suffix in (".h", ".cpp"))
+    if not files:
+        problems.append(f"no sources under {src}")
+    for path in files:
+        own = folder_of(path, src)
+        if own not in ALLOWED:
+            problems.append(f"{path.relative_to(src)}: folder {own!r} has no layer")
+            continue
+        for include in INCLUDE.findall(path.read_text(encoding="utf-8")):
+            target = target_folder(include, own)
+            if target is None or target == own:
+                continue
+            if target not in ALLOWED[own]:
+                problems.append(f"{path.relative_to(src)}: {own} must not include {include}")
+    for line in problems:
+        print(line)
+    print(f"{len(files)} files checked, {len(problems)} problem(s)")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
