@@ -36,7 +36,7 @@ install(CODE "
 install(FILES ${PROJECT_SOURCE_DIR}/dist/${KV_APP_ID}.desktop
         DESTINATION ${KV_SYSTEM_DATA_DIR}/applications)
 
-foreach(size 16 32 48 64 128 256)
+foreach(size 16 22 24 32 36 48 64 72 96 128 192 256 512)
     install(FILES ${PROJECT_SOURCE_DIR}/assets/icons/hicolor/${size}x${size}/apps/${KV_APP_ID}.png
             DESTINATION ${KV_SYSTEM_DATA_DIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()

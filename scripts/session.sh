@@ -12,10 +12,11 @@ kv_cleanup() {
 }
 trap kv_cleanup EXIT
 
+# KV_XVFB_SCREEN=WxHxD gives the screen another size, e.g. for a window at 200 %.
 kv_start_xvfb() {
     local fifo="$kv_session_dir/displayfd"
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${KV_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
     kv_pids+=($!)
     local num
     read -r num <"$fifo"

@@ -63,3 +63,15 @@ QCursor loadCursorFile(const QString &path)
         return QCursor(Qt::PointingHandCursor);
     return QCursor(picture, hotSpot->x(), hotSpot->y());
 }
+
+QCursor loadCursorFile(const QString &path, const QString &doublePath, qreal devicePixelRatio)
+{
+    QCursor cursor = loadCursorFile(path);
+    if (devicePixelRatio <= 1 || cursor.shape() != Qt::BitmapCursor)
+        return cursor;
+    QPixmap dense(doublePath);
+    if (dense.isNull() || dense.size() != cursor.pixmap().size() * 2)
+        return cursor;
+    dense.setDevicePixelRatio(2);
+    return QCursor(dense, cursor.hotSpot().x() * 2, cursor.hotSpot().y() * 2);
+}

@@ -15,3 +15,9 @@ std::optional<QPoint> readCursorHotSpot(const QByteArray &curFileBytes);
 // The cursor in a .cur file with its own hot spot; the platform's pointing hand
 // when the file is missing or unreadable.
 QCursor loadCursorFile(const QString &path);
+
+// The same, for screens at devicePixelRatio: above 1, the picture in doublePath (drawn at
+// twice the file's size) with its hot spot doubled. Qt's X11 cursors take the hot spot in
+// the pixmap's device pixels, not scaled by its devicePixelRatio. The 1x cursor when the
+// double picture is missing or not twice the size.
+QCursor loadCursorFile(const QString &path, const QString &doublePath, qreal devicePixelRatio);

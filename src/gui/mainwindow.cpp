@@ -44,6 +44,15 @@ QList<ButtonPlace> buttonPlaces()
     };
 }
 
+// The .ico's 16 and 32 pixel images and larger ones for caption and task bars above 100 %.
+QIcon windowIconAllSizes()
+{
+    QIcon icon(QStringLiteral(":/assets/kvvelmoria.ico"));
+    for (int size : {48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/assets/icons/hicolor/%1x%1/apps/org.kelvore.Kvvelmoria.png").arg(size));
+    return icon;
+}
+
 constexpr QRect FrameGeometry{2, -2, 111, 549};
 constexpr QRect PaneGeometry{114, 2, 633, 505};
 constexpr int ButtonLeft = 6;
@@ -58,7 +67,7 @@ MainWindow::MainWindow(const ProgramPorts &program, QWidget *parent)
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(CoreTexts::storedTitle);
-    setWindowIcon(QIcon(QStringLiteral(":/assets/kvvelmoria.ico")));
+    setWindowIcon(windowIconAllSizes());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, WindowColours::background());
     setPalette(pal);
@@ -92,14 +101,16 @@ MainWindow::~MainWindow()
 
 void MainWindow::createButtons()
 {
-    const QCursor hand = loadCursorFile(QStringLiteral(":/assets/hand.cur"));
+    const QCursor hand = loadCursorFile(QStringLiteral(":/assets/hand.cur"), QStringLiteral(":/assets/hand@2x.png"),
+                                        qGuiApp->devicePixelRatio());
     for (const ButtonPlace &place : buttonPlaces()) {
         auto *button = new PictureButton(place.index, m_frame);
         button->setGeometry(QRect(QPoint(ButtonLeft, place.top), ButtonSize));
         button->setToolTip(place.toolTip);
         button->setAccessibleName(place.label);
         button->setCursor(hand);
-        button->setImage(QImage(QStringLiteral(":/assets/buttons/imglink%1.bmp").arg(place.index)));
+        button->setImage(QImage(QStringLiteral(":/assets/buttons/imglink%1.bmp").arg(place.index)),
+                         QImage(QStringLiteral(":/assets/buttons/imglink%1@2x.png").arg(place.index)));
         button->setVisible(place.visible);
         connect(button, &PictureButton::clicked, this,
                 [this](int index) { dispatch([&] { m_controller->onLinkClicked(index); }); });

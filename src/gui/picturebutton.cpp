@@ -26,9 +26,10 @@ void PictureButton::setPicture(const Picture &picture)
     setImage(picture.value<QImage>());
 }
 
-void PictureButton::setImage(const QImage &image)
+void PictureButton::setImage(const QImage &image, const QImage &doubleDensity)
 {
     m_image = image;
+    m_doubleDensity = doubleDensity;
     update();
 }
 
@@ -38,7 +39,9 @@ void PictureButton::paintEvent(QPaintEvent *)
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(rect(), m_image); // stretched, aspect ratio not kept
+    // Chosen at paint time: the window may move to a screen of another scale.
+    const bool dense = devicePixelRatioF() > 1 && !m_doubleDensity.isNull();
+    p.drawImage(rect(), dense ? m_doubleDensity : m_image); // stretched, aspect ratio not kept
 }
 
 void PictureButton::mousePressEvent(QMouseEvent *event)

@@ -17,7 +17,9 @@ public:
     int index() const { return m_index; }
     // Takes a picture from PictureLoader (a QImage); fails for anything else.
     void setPicture(const Picture &picture) override;
-    void setImage(const QImage &image);
+    // The picture, and optionally the same picture drawn at twice the density, painted
+    // instead on screens above 100 %. Setting a picture without one drops the old one.
+    void setImage(const QImage &image, const QImage &doubleDensity = QImage());
     const QImage &image() const { return m_image; }
     // What a full click does; also the screen reader's "Press".
     void click() { emit clicked(m_index); }
@@ -33,6 +35,7 @@ protected:
 private:
     int m_index;
     QImage m_image;
+    QImage m_doubleDensity;
     bool m_pressed = false;
 };
 

@@ -11,7 +11,8 @@ namespace AppIcon {
 
 inline constexpr int IcoSizes[] = {16, 32};
 inline constexpr int IcoDepths[] = {1, 4, 8};
-inline constexpr int PngSizes[] = {16, 32, 48, 64, 128, 256};
+// Every size of the hicolor theme, so that no desktop scales the icon up.
+inline constexpr int PngSizes[] = {16, 22, 24, 32, 36, 48, 64, 72, 96, 128, 192, 256, 512};
 
 // Sizes ascending, each at 1, 4 and 8 bits per pixel.
 QList<PaletteImage> icoImages();

@@ -356,21 +356,28 @@ QList<Button> buttons()
     };
 }
 
-QImage render(const Button &button, const QString &labelFamily)
+QImage render(const Button &button, const QString &labelFamily, int scale)
 {
-    QImage img(PictureSize, QImage::Format_RGB32);
+    QImage img(PictureSize * scale, QImage::Format_RGB32);
     img.fill(Qt::white);
     QPainter p(&img);
+    p.scale(scale, scale);
     p.setRenderHint(QPainter::Antialiasing);
     drawDisc(p);
     drawWaves(p);
     drawMotif(p, button.motif);
     drawLabel(p, button.label, labelFamily);
 
+    // The border is one picture pixel wide at every scale.
+    p.resetTransform();
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(BorderBlue);
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(0, 0, PictureSize.width() - 1, PictureSize.height() - 1);
+    p.setPen(Qt::NoPen);
+    p.setBrush(BorderBlue);
+    const QRect all(QPoint(0, 0), img.size());
+    p.drawRect(QRect(all.topLeft(), QSize(all.width(), scale)));
+    p.drawRect(QRect(QPoint(0, all.height() - scale), QSize(all.width(), scale)));
+    p.drawRect(QRect(all.topLeft(), QSize(scale, all.height())));
+    p.drawRect(QRect(QPoint(all.width() - scale, 0), QSize(scale, all.height())));
     return img;
 }
 

@@ -22,7 +22,8 @@ inline constexpr QSize PictureSize{102, 87};
 
 QList<Button> buttons();
 
-// labelFamily must name a font with the label's Chinese characters.
-QImage render(const Button &button, const QString &labelFamily);
+// labelFamily must name a font with the label's Chinese characters. scale draws the same
+// picture with scale times as many pixels each way, for high-density screens.
+QImage render(const Button &button, const QString &labelFamily, int scale = 1);
 
 } // namespace ButtonArt

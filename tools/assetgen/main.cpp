@@ -116,10 +116,15 @@ int main(int argc, char *argv[])
         pictures.append(ButtonArt::render(button, QLatin1String(LabelFamily)));
         ok &= writeFile(out.filePath(QStringLiteral("buttons/imglink%1.bmp").arg(button.element)),
                         BitmapFiles::encodeBmp24(pictures.constLast()));
+        // The same picture drawn at twice the density, for screens at 150 % and more.
+        ok &= writePng(out.filePath(QStringLiteral("buttons/imglink%1@2x.png").arg(button.element)),
+                       ButtonArt::render(button, QLatin1String(LabelFamily), 2));
     }
 
     const PaletteImage cursor = HandCursor::image();
     ok &= writeFile(out.filePath(QStringLiteral("hand.cur")), BitmapFiles::encodeCursor(cursor, HandCursor::hotSpot()));
+    // Pixel art doubles pixel for pixel; the hot spot doubles with it.
+    ok &= writePng(out.filePath(QStringLiteral("hand@2x.png")), magnified(cursor.toImage(), 2));
 
     for (int size : AppIcon::PngSizes) {
         ok &= writePng(out.filePath(QStringLiteral("icons/hicolor/%1x%1/apps/%2").arg(size).arg(QLatin1String(IconName))),
