@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // IniFile::value and GetPrivateProfileStringA on the seven-button config.ini and on large files,
 // each against a bare open and read of the same file in the same run. Every read goes to the
 // file; the "changed" benchmarks rewrite the file between reads and fail if a read is stale.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Start-up benchmark: the panel against a bare Qt WebEngine view (kvbaseline).
 
 Runs the two programs alternately (A B A B ...) on the current display against the demo site

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The community's addresses are compiled into the program; nothing reads them at run time.
 # Build for the real community with, for example:
 #   cmake -DKV_SITE_URL=https://www.example.org/ -DKV_FORUM_URL=https://bbs.example.org/

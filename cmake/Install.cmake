@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Install layout. The program is one self-contained folder, the prefix (/usr/lib/kvvelmoria
 # by default, where Debian keeps a package's private programs): the executable, kverror.mht
 # beside it (the program looks for it in the folder of its real executable) and the

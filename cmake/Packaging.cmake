@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: cpack -G DEB (scripts/package configures, builds and runs it). It
 # carries the install layout of cmake/Install.cmake; dpkg-shlibdeps computes the library
 # dependencies, the ones no library link shows are named here.

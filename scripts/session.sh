@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the scripts: a private virtual display and a private D-Bus session bus, each
 # started here and stopped on exit, so tests never touch the user's desktop.
 

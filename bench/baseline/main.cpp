@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor the panel is measured against: the smallest Qt WebEngine program that shows one
 // view of the panel's client size with the panel's first page. It prints when that page has
 // loaded, in the same form as the panel's start-up trace.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the panel's behaviour acts on. The controller and the launch guard are written against

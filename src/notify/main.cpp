@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kvnotify: the reference notification component KVNotify.CNotify on the session bus.
 #include "launchlog.h"
 #include "notifier.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The button configuration loader: config.ini in the program folder, pictures and links.
 #include "communityaddresses.h"
 #include "fakeports.h"

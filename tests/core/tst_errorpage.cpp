@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fallback to the local error page when the product page fails.
 #include "communityaddresses.h"
 #include "fakeports.h"

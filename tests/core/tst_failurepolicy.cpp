@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The failure policy: only the platform's own failure is skipped.
 #include "core/failurepolicy.h"
 

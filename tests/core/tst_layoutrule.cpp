@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The layout rule for the frame and the browser pane.
 #include "fakeports.h"
 

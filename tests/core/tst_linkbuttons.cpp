@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The action table of the link buttons.
 #include "communityaddresses.h"
 #include "fakeports.h"

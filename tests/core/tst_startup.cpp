@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up: caption, the first navigation, the instance guard and the launch announcement.
 #include "communityaddresses.h"
 #include "fakeports.h"

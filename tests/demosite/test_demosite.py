@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The demo community site as the panel's tests use it, and the local error page.
 
 Runs the real server as a child process on a free port of 127.0.0.1.

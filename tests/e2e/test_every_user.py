@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """End-to-end: the real program as people who do not use a mouse meet it. A screen reader's
 view through AT-SPI (a real accessibility bus on the test's private session bus), and the keys
 every browser has, as real key events to the real window. Run by CTest with Debian's own

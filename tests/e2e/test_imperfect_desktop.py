@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """End-to-end: the real program on an imperfect desktop. A session bus that never answers, an
 unusable runtime folder, a hostile page, a logout's signals, a crashed renderer, a broken
 error page and no display at all. Run by CTest with the build folder as the first argument."""

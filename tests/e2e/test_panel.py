@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """End-to-end: the real program on a virtual display, with the real browser engine against
 the demo site, a real session bus with the reference notification component, and real
 second processes. Run by CTest with the build folder as the first argument."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real program as a native Wayland client of a real compositor, weston, started here with
 a private runtime folder: with its headless backend and no X display in sight, and nested in
 the suite's virtual X display, the only way to give its windows real pointer input from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target of the private-profile engine: arbitrary file contents, names, values and
 // buffer sizes, in UTF-8 and in GBK, as ANSI files and as UTF-16LE files (any bytes after the
 // signature, odd lengths and lone surrogates included). The text model is driven in memory

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz target with clang in its own tree and runs it for a bounded time on a copy
 # of the committed corpus. Variables: SOURCE_DIR, BINARY_DIR, CLANGXX, SECONDS, SEED (0: random).
 execute_process(

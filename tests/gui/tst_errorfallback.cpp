@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The error-page fallback with the real browser engine against the demo site: which failures
 // lead to the local error page, that it renders, and that nothing loops.
 #include "communityaddresses.h"

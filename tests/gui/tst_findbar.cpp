@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding text on a page with the real window and the real engine against the demo site:
 // Ctrl+F opens the bar, Enter steps through the matches (Shift+Enter back), Esc closes it.
 #include "communityaddresses.h"

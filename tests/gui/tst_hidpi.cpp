@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real main window at 200 % (QT_SCALE_FACTOR=2 under the test display): the layout
 // stays in logical pixels, the button pictures and the hand cursor come from the art drawn
 // at twice the density instead of the 1x art scaled up.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as users meet it: geometry, colours, buttons, cursor, tooltips, focus,
 // the resize rule driven by real window events, the notice and the default browser.
 #include "communityaddresses.h"

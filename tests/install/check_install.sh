@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake --install into temporary DESTDIRs: the layout for the default prefix and for another
 # one, then the installed program started through its launcher link must show the
 # kverror.mht of its real folder when the product page fails (the community hosts do not

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package with scripts/package and other community addresses than the
 # defaults, and inspects it: control fields, computed dependencies, contents, the addresses
 # compiled in, and what Debian's lintian says of it (no error; each warning it may still

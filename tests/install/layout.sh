@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the install tests: checks of an installed tree.
 # kv_check_layout ROOT PREFIX SOURCE VERSION: ROOT holds exactly the files the panel
 # installs for PREFIX, and each of them is what a desktop expects.

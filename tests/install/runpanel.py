@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Starts an installed panel under the current X display and watches what its browser pane
 shows, through the engine's DevTools endpoint (QTWEBENGINE_REMOTE_DEBUGGING). Succeeds when
 the pane has loaded the error page at the given path, with the title of that very file, and

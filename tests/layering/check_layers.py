@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Fails when a folder of src/ includes a folder it must not depend on.
 
 Includes are rooted at src/ ("core/ports.h"); a bare name ("texts.h") is the including

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Automation objects on a real private session bus, with the real kvnotify as the component.
 #include "testbus.h"
 

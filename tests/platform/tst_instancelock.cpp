@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The single-instance lock with real files and real flocks: where it lives when the runtime
 // folder is missing or unusable, and which lock paths it refuses.
 #include "core/platformerror.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The launch announcement from start to end: the launch routine, the D-Bus adapter, a real
 // private bus and the real kvnotify.
 #include "testbus.h"

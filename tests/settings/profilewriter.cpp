@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A separate process that drives the private-profile engine, for the tests that need more
 // than one process: writers killed mid-write, concurrent writers, a writer without root rights.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kvassetgen: draws the program's built-in artwork (window icon, button pictures,
 // hand cursor, desktop icons) into an assets folder. The results are committed;
 // run it again through the regenerate-assets target after changing the drawing.

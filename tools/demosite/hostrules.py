@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The one place that says how the browser engine reaches the demo site: the
 QTWEBENGINE_CHROMIUM_FLAGS value that sends the community's host names to
 127.0.0.1:PORT. Imported by the Python tools and tests, run by the scripts and the C++

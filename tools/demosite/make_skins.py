@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the demo site's downloadable skin files.
 
 The output is byte-for-byte reproducible (stored entries, fixed dates), so

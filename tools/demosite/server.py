@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Demo community site for running and testing the panel without the internet.
 
 Serves the community site (www.kelvore.example) and its forum

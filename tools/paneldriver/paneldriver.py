@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Drives the real panel from outside, as a user's desktop would: starts the demo site and
 the program on a display, finds its window, clicks, takes screenshots, and asks the browser
 engine (through its own remote-debugging endpoint) which page it shows.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Starts the panel on the current (virtual) display against the demo site, waits for the
 product page, saves a screenshot of the window and prints its path."""
 import os

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kvscreenshot WINDOW_ID OUT.png: saves what an X window shows, as the screen has it.
 // Used by the run script and the end-to-end tests on their virtual display.
 #include <QGuiApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The notice of a finished download: it opens the file or shows it in its folder only when
 // the user asks, through the desktop's file manager on a real private session bus, or through
 // the desktop's opener when no file manager is there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Downloads of the browser pane with the real engine against the demo site: where files go,
 // what they hold, and what the user is asked and told. Only the dialogs' answers are scripted.
 #include "demosite.h"

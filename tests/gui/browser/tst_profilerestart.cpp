@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A forum login survives a restart of the browser pane: two runs of this program in fresh
 // processes share only the profile on disk. The runs use the pane exactly as the window does.
 #include "demosite.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser pane's web policy with the real engine: where new windows go, which addresses
 // may leave the program, refused permissions and certificates, local files, and Chinese
 // texts of the engine's own pages and menus.
