@@ -23,7 +23,7 @@ public:
     {
         switch (t) {
         case QAccessible::Name:
-            return widget()->accessibleName();
+            return static_cast<PictureButton *>(widget())->label();
         case QAccessible::Description:
             return widget()->toolTip();
         default:

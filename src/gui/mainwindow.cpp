@@ -108,7 +108,7 @@ void MainWindow::createButtons()
         auto *button = new PictureButton(place.index, m_frame);
         button->setGeometry(QRect(QPoint(ButtonLeft, place.top), ButtonSize));
         button->setToolTip(place.toolTip);
-        button->setAccessibleName(place.label);
+        button->setLabel(place.label);
         button->setCursor(hand);
         button->setImage(QImage(QStringLiteral(":/assets/buttons/imglink%1.bmp").arg(place.index)),
                          QImage(QStringLiteral(":/assets/buttons/imglink%1@2x.png").arg(place.index)));

@@ -22,6 +22,11 @@ public:
     // instead on screens above 100 %. Setting a picture without one drops the old one.
     void setImage(const QImage &image, const QImage &doubleDensity = QImage());
     const QImage &image() const { return m_image; }
+    // The words on the picture: what screen readers call the button. Kept here rather than as
+    // the widget's accessible name, whose change event would start the accessibility bridge
+    // (and its wait on the session bus) before the launch has found out whether the bus answers.
+    void setLabel(const QString &label) { m_label = label; }
+    const QString &label() const { return m_label; }
     // What a full click does; also the screen reader's "Press".
     void click() { emit clicked(m_index); }
 
@@ -35,6 +40,7 @@ protected:
 
 private:
     int m_index;
+    QString m_label;
     QImage m_image;
     QImage m_doubleDensity;
     bool m_pressed = false;
