@@ -49,7 +49,7 @@ PHASES = [
     ("view-ready", "view"),
     ("engine", "view shown, find bar"),
     ("load-started", "navigation sent to the engine"),
-    ("response", "network: request to the answer"),
+    ("response", "renderer start and network: request to the answer"),
     ("frame", "first layout and frame in the pane"),
     ("loaded", "to loadFinished"),
 ]
@@ -362,12 +362,13 @@ class Bench:
                 continue
             at = statistics.median(times)
             # Each phase's own median, so the column does not depend on the others' spread.
+            # From the latest event before it in that run (the first frame may come after
+            # loadFinished).
             spans = []
             for r in self.results["panel"]:
                 m = r["marks"]
-                earlier = [m[n] for n, _ in PHASES[:PHASES.index((name, what))] if n in m]
                 if name in m:
-                    spans.append(m[name] - (earlier[-1] if earlier else 0.0))
+                    spans.append(m[name] - max([t for t in m.values() if t < m[name]], default=0.0))
             print(f"{name:16} {at:7.0f} {statistics.median(spans):7.0f}  {what}")
         for program in ("panel", "baseline"):
             print()
