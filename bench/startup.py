@@ -34,7 +34,43 @@ SOURCE_DIR = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(SOURCE_DIR, "tools", "paneldriver"))
 from paneldriver import DemoSite, SessionBus, private_home_env, proc_read, proc_stat_fields  # noqa: E402
 
-GOALS = {"window": 0.8, "loaded": 1.0, "pss": 0.9}
+GOALS = {"window": 0.5, "loaded": 0.7, "rss": 0.85, "pss": 0.75}
+
+# The panel's start-up trace, in the order the events happen; each phase ends at its event.
+PHASES = [
+    ("main", "exec and loading the libraries"),
+    ("application", "QApplication (display connection, platform)"),
+    ("window-built", "translations, window, buttons"),
+    ("shown", "navigation request, instance guard, announcement, show"),
+    ("paint", "to the window's first paint"),
+    ("profile-begin", "to the engine's creation (queued after the paint)"),
+    ("profile-ready", "profile: engine start-up, profile load"),
+    ("page-ready", "page"),
+    ("view-ready", "view"),
+    ("engine", "view shown, find bar"),
+    ("load-started", "navigation sent to the engine"),
+    ("response", "renderer start and network: request to the answer"),
+    ("frame", "first layout and frame in the pane"),
+    ("loaded", "to loadFinished"),
+]
+
+CLOCK_TICK_MS = 1000 / os.sysconf("SC_CLK_TCK")
+
+
+def process_kind(pid):
+    """browser, zygote, renderer, utility, gpu, ... from the engine's --type switch."""
+    # A helper that has set its process title has its switches in one string.
+    cmdline = re.split(r"[\0 ]", proc_read(pid, "cmdline") or "")
+    for arg in cmdline:
+        if arg.startswith("--type="):
+            kind = arg[len("--type="):]
+            if kind == "zygote":
+                # The engine's two zygotes: the sandboxed one and the one without a sandbox
+                # of its own (for utilities).
+                return "zygote (unsandboxed)" if "--no-zygote-sandbox" in cmdline else "zygote"
+            return kind
+    return "browser"
+
 
 
 class MapWatcher:
@@ -96,18 +132,20 @@ def process_tree(root):
 
 
 def memory(pids):
-    """Summed RSS and PSS in KiB over the processes that still exist."""
+    """Summed RSS and PSS in KiB over the processes that still exist, and each one's (RSS, PSS)."""
     rss = pss = counted = 0
+    each = {}
     for pid in pids:
         text = proc_read(pid, "smaps_rollup")
         if text is None:
             continue
         fields = dict(re.findall(r"^(Rss|Pss):\s+(\d+) kB", text, re.M))
         if "Rss" in fields:
-            rss += int(fields["Rss"])
-            pss += int(fields.get("Pss", 0))
+            each[pid] = (int(fields["Rss"]), int(fields.get("Pss", 0)))
+            rss += each[pid][0]
+            pss += each[pid][1]
             counted += 1
-    return rss, pss, counted
+    return rss, pss, counted, each
 
 
 class Bench:
@@ -160,6 +198,7 @@ class Bench:
         time.sleep(self.args.pause)
 
         loaded = {}
+        marks = {}
         stderr_tail = []
         start = time.monotonic()
         proc = subprocess.Popen([self.programs[name]], env=env, stdout=subprocess.DEVNULL,
@@ -169,7 +208,10 @@ class Bench:
             for line in proc.stderr:
                 parts = line.split()
                 if len(parts) == 4 and parts[0] == "kvtrace" and parts[1] == "loaded" and not loaded:
+                    marks.setdefault("loaded", int(parts[3]) / 1e9)
                     loaded.update(ok=parts[2] == "ok", at=int(parts[3]) / 1e9)
+                elif len(parts) == 3 and parts[0] == "kvtrace" and parts[2].isdigit():
+                    marks.setdefault(parts[1], int(parts[2]) / 1e9)
                 else:
                     stderr_tail.append(line.rstrip())
                     del stderr_tail[:-20]
@@ -179,13 +221,32 @@ class Bench:
 
         peak_rss = peak_pss = peak_procs = 0
         seen = set()
+        kinds, started, cpu = {}, {}, {}
+        kind_peak = {}
         failure = None
         while True:
             pids = process_tree(proc.pid)
             seen.update(pids)
-            rss, pss, counted = memory(pids)
+            rss, pss, counted, each = memory(pids)
             peak_rss, peak_pss = max(peak_rss, rss), max(peak_pss, pss)
             peak_procs = max(peak_procs, counted)
+            # Per kind of process: peak of the kind's summed figures, start and CPU time.
+            per_kind = {}
+            for pid, (r, p) in each.items():
+                # Read each time: a helper is a fork of its parent until it has started, and
+                # a zygote's fork takes its own title (--type=renderer ...) a moment later.
+                kinds[pid] = "browser" if pid == proc.pid else process_kind(pid)
+                fields = proc_stat_fields(pid)
+                if fields:
+                    started[pid] = int(fields[19])
+                    cpu[pid] = int(fields[11]) + int(fields[12])
+                k = per_kind.setdefault(kinds[pid], [0, 0, 0])
+                k[0] += r
+                k[1] += p
+                k[2] += 1
+            for kind, (r, p, n) in per_kind.items():
+                old = kind_peak.get(kind, (0, 0, 0))
+                kind_peak[kind] = (max(old[0], r), max(old[1], p), max(old[2], n))
             now = time.monotonic()
             if loaded and now >= loaded["at"] + self.args.settle:
                 break
@@ -210,8 +271,20 @@ class Bench:
             failure = "no window was mapped"
         if failure:
             raise RuntimeError(f"{name} run {run}: {failure}\n" + "\n".join(stderr_tail))
+        root_start = started.get(proc.pid)
+        breakdown = {}
+        for pid, kind in kinds.items():
+            b = breakdown.setdefault(kind, {"count": 0, "cpu": 0.0, "start": None})
+            b["count"] += 1
+            b["cpu"] += cpu.get(pid, 0) * CLOCK_TICK_MS
+            if pid in started and root_start is not None:
+                at = (started[pid] - root_start) * CLOCK_TICK_MS
+                b["start"] = at if b["start"] is None else min(b["start"], at)
+        for kind, (r, p, n) in kind_peak.items():
+            breakdown.setdefault(kind, {"count": 0, "cpu": 0.0, "start": None}).update(rss=r / 1024, pss=p / 1024)
         return {"window": (mapped - start) * 1000, "loaded": (loaded["at"] - start) * 1000,
-                "rss": peak_rss / 1024, "pss": peak_pss / 1024, "procs": peak_procs, "notified": notified}
+                "rss": peak_rss / 1024, "pss": peak_pss / 1024, "procs": peak_procs, "notified": notified,
+                "marks": {k: (v - start) * 1000 for k, v in marks.items()}, "breakdown": breakdown}
 
     @staticmethod
     def stop(proc, pids):
@@ -264,16 +337,55 @@ class Bench:
             b = statistics.median(r[key] for r in self.results["baseline"])
             ratio = p / b
             goal = GOALS.get(key)
-            verdict = "" if goal is None else f"<= {goal:.1f}  {'met' if ratio <= goal else 'MISSED'}"
+            verdict = "" if goal is None else (f"<= {goal:.2f}  met" if ratio <= goal
+                                               else f"<= {goal:.2f}  MISSED by {ratio - goal:.2f}")
             print(f"{title + ' (' + unit + ')':26} {p:10.1f} {b:10.1f} {ratio:7.2f}  {verdict}")
             table.append((title, unit, p, b, ratio, goal))
+        self.report_breakdown()
         if self.args.markdown:
             print()
             print("| Figure | Panel | Baseline | Panel/baseline | Goal |")
             print("|---|---:|---:|---:|---|")
             for title, unit, p, b, ratio, goal in table:
-                g = "" if goal is None else f"≤ {goal:.1f} ({'met' if ratio <= goal else 'missed'})"
+                g = "" if goal is None else f"≤ {goal:.2f} ({'met' if ratio <= goal else 'missed'})"
                 print(f"| {title} | {p:.0f} {unit} | {b:.0f} {unit} | {ratio:.2f} | {g} |")
+
+
+    def report_breakdown(self):
+        print()
+        print("where the panel's time goes (medians, ms from process start; window on screen "
+              f"{statistics.median(r['window'] for r in self.results['panel']):.0f} ms)")
+        print(f"{'phase ends at':16} {'at':>7} {'takes':>7}  what")
+        for name, what in PHASES:
+            times = [r["marks"][name] for r in self.results["panel"] if name in r["marks"]]
+            if not times:
+                continue
+            at = statistics.median(times)
+            # Each phase's own median, so the column does not depend on the others' spread.
+            # From the latest event before it in that run (the first frame may come after
+            # loadFinished).
+            spans = []
+            for r in self.results["panel"]:
+                m = r["marks"]
+                if name in m:
+                    spans.append(m[name] - max([t for t in m.values() if t < m[name]], default=0.0))
+            print(f"{name:16} {at:7.0f} {statistics.median(spans):7.0f}  {what}")
+        for program in ("panel", "baseline"):
+            print()
+            print(f"{program}: per kind of process (medians: peak of the kind's sum; CPU until the "
+                  "last sample; start after the program's)")
+            print(f"{'process':22} {'count':>5} {'start ms':>9} {'CPU ms':>8} {'RSS MiB':>8} {'PSS MiB':>8}")
+            kinds = []
+            for r in self.results[program]:
+                kinds += [k for k in r["breakdown"] if k not in kinds]
+            for kind in kinds:
+                rows = [r["breakdown"][kind] for r in self.results[program] if kind in r["breakdown"]]
+
+                def med(key):
+                    values = [row[key] for row in rows if row.get(key) is not None]
+                    return statistics.median(values) if values else float("nan")
+                print(f"{kind:22} {med('count'):5.0f} {med('start'):9.0f} {med('cpu'):8.0f} "
+                      f"{med('rss'):8.1f} {med('pss'):8.1f}")
 
 
 def zombie(pid):

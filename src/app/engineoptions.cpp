@@ -8,7 +8,10 @@
 namespace kv {
 
 namespace {
-const QByteArrayList EngineSwitches = {QByteArrayLiteral("--disable-gpu")};
+// No zygote for helpers without a sandbox: the pane starts none (the network runs in the
+// browser process), and the idle zygote held about 50 MiB RSS. Renderers keep their sandboxed
+// zygote; an unsandboxed helper, if one is ever needed, is started directly.
+const QByteArrayList EngineSwitches = {QByteArrayLiteral("--disable-gpu"), QByteArrayLiteral("--no-unsandboxed-zygote")};
 constexpr char FlagsVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
 constexpr char EngineArgsMarker[] = "--webEngineArgs";
 } // namespace

@@ -19,6 +19,9 @@
 
 int main(int argc, char *argv[])
 {
+#ifdef KV_STARTUP_TRACE
+    kv::traceMark("main");
+#endif
     if (!kv::DisplayGuard::displayNamed()) {
         kv::DisplayGuard::reportNoDisplay();
         return 1;
@@ -28,6 +31,9 @@ int main(int argc, char *argv[])
     kv::DisplayGuard::watchPlatformStart();
     QApplication application(engine.argc(), engine.argv());
     kv::DisplayGuard::endWatch();
+#ifdef KV_STARTUP_TRACE
+    kv::traceMark("application");
+#endif
     // A logout, Ctrl+C or a closed terminal end the program as its exit button does; one
     // that comes during start-up waits in the pipe until the window runs.
     kv::TerminationSignals terminationSignals;
@@ -45,7 +51,8 @@ int main(int argc, char *argv[])
     app.setOnEnd([&window] { window.hide(); });
     QObject::connect(&terminationSignals, &kv::TerminationSignals::received, &window, [&window] { window.endProgram(); });
 #ifdef KV_STARTUP_TRACE
-    kv::traceFirstLoad(window.browserPane());
+    kv::traceMark("window-built");
+    kv::traceStartup(&window, window.browserPane());
 #endif
 
     window.load();
@@ -54,5 +61,8 @@ int main(int argc, char *argv[])
     if (automation.busWasSilent())
         kv::DBusAutomation::forgetSessionBus();
     window.showCentred();
+#ifdef KV_STARTUP_TRACE
+    kv::traceMark("shown");
+#endif
     return QApplication::exec();
 }
