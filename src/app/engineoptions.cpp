@@ -14,17 +14,29 @@ namespace {
 const QByteArrayList EngineSwitches = {QByteArrayLiteral("--disable-gpu"), QByteArrayLiteral("--no-unsandboxed-zygote")};
 constexpr char FlagsVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
 constexpr char EngineArgsMarker[] = "--webEngineArgs";
+// The X and Wayland platforms' GL integrations: "none" keeps them, and the driver, unloaded.
+constexpr const char *GlIntegrationVariables[] = {"QT_XCB_GL_INTEGRATION", "QT_WAYLAND_CLIENT_BUFFER_INTEGRATION"};
 } // namespace
 
 EngineOptions::EngineOptions(int argc, char *argv[])
     : m_args(argv, argv + argc)
 {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // Nothing in this process draws with GL, yet the platform loads its GL integration, and
+    // with it the GL driver, while QApplication starts: on X about 90 ms and 35 MiB PSS.
+    // A user's own choice stands.
+    for (const char *variable : GlIntegrationVariables) {
+        if (!qEnvironmentVariableIsSet(variable)) {
+            qputenv(variable, QByteArrayLiteral("none"));
+            m_setGlIntegration.push_back(variable);
+        }
+    }
 
     // The engine takes its switches from QTWEBENGINE_CHROMIUM_FLAGS when that is set, and
     // otherwise from the arguments after --webEngineArgs. Ours go first, so a user's own win.
     if (qEnvironmentVariableIsSet(FlagsVariable)) {
-        qputenv(FlagsVariable, EngineSwitches.join(' ') + ' ' + qgetenv(FlagsVariable));
+        m_userEngineFlags = qgetenv(FlagsVariable);
+        qputenv(FlagsVariable, EngineSwitches.join(' ') + ' ' + *m_userEngineFlags);
     } else {
         m_storage = EngineSwitches;
         m_storage.prepend(QByteArray(EngineArgsMarker));
@@ -39,6 +51,20 @@ EngineOptions::EngineOptions(int argc, char *argv[])
     }
     m_argc = static_cast<int>(m_args.size());
     m_args.push_back(nullptr);
+}
+
+void EngineOptions::platformStarted()
+{
+    for (const char *variable : m_setGlIntegration)
+        qunsetenv(variable);
+    m_setGlIntegration.clear();
+}
+
+void EngineOptions::engineStarted()
+{
+    if (m_userEngineFlags)
+        qputenv(FlagsVariable, *m_userEngineFlags);
+    m_userEngineFlags.reset();
 }
 
 } // namespace kv

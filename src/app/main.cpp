@@ -2,6 +2,7 @@
 #include "app/displayguard.h"
 #include "app/engineoptions.h"
 #include "gui/accessibility.h"
+#include "gui/browser/browserpane.h"
 #include "gui/mainwindow.h"
 #include "gui/pictureloader.h"
 #include "gui/translations.h"
@@ -31,6 +32,7 @@ int main(int argc, char *argv[])
     kv::DisplayGuard::watchPlatformStart();
     QApplication application(engine.argc(), engine.argv());
     kv::DisplayGuard::endWatch();
+    engine.platformStarted();
 #ifdef KV_STARTUP_TRACE
     kv::traceMark("application");
 #endif
@@ -50,6 +52,7 @@ int main(int argc, char *argv[])
     kv::MainWindow window({app, automation, desktop, pictureLoader, kv::AnsiCodePage::system()});
     app.setOnEnd([&window] { window.hide(); });
     QObject::connect(&terminationSignals, &kv::TerminationSignals::received, &window, [&window] { window.endProgram(); });
+    QObject::connect(window.browserPane(), &kv::BrowserPane::engineCreated, &window, [&engine] { engine.engineStarted(); });
 #ifdef KV_STARTUP_TRACE
     kv::traceMark("window-built");
     kv::traceStartup(&window, window.browserPane());

@@ -23,6 +23,22 @@ WELCOME = "欢迎来到Winamp皮肤社区-Tavik搜集"
 NOTIFY_ARGS = ("kvvelmoria", "Other information,Not used.")
 # Centre of each visible button in the window's client area (frame at 2,-2; button at 6,top).
 BUTTON_CENTRES = {1: (57, 42), 2: (57, 119), 3: (57, 196), 10: (57, 504)}
+# Top left corner of the browser pane in the window's client area.
+PANE_ORIGIN = (114, 2)
+
+
+def white_share_of_pane(shot):
+    """How much of the browser pane in a screenshot of the window is plain white (0 to 1)."""
+    crop = f"776x547+{PANE_ORIGIN[0]}+{PANE_ORIGIN[1]}"
+    out = subprocess.run(["convert", shot, "-crop", crop, "-fill", "black", "+opaque", "white",
+                          "-format", "%[fx:mean]", "info:"], capture_output=True, text=True, check=True).stdout
+    return float(out)
+
+
+def wait_for_painted_pane(panel, window, shot):
+    """Waits until the page is painted in the pane, not blank: plenty of non-white pixels."""
+    wait_for(lambda: white_share_of_pane(panel.screenshot(window, shot)) < 0.95, 30,
+             interval=0.5, what="the page painted in the pane")
 
 
 class Bus(SessionBus):
@@ -183,17 +199,45 @@ class Buttons(PanelTestCase):
         self.exit_with_button(panel, window)
 
 
+class OpenedOutside(PanelTestCase):
+    def test_new_window_link_goes_to_the_desktop_with_the_users_environment(self):
+        # A stand-in xdg-open records what it was asked to open and the environment it got.
+        bin_dir = os.path.join(self.tmp, "bin")
+        os.makedirs(bin_dir)
+        record = os.path.join(self.tmp, "xdg-open.txt")
+        with open(os.path.join(bin_dir, "xdg-open"), "w") as f:
+            f.write(f'#!/bin/sh\n{{ printf "url=%s\\n" "$*"; env; }} > "{record}.part" && mv "{record}.part" "{record}"\n')
+        os.chmod(os.path.join(bin_dir, "xdg-open"), 0o755)
+        panel = self.start(self.bus(), env={"PATH": bin_dir + os.pathsep + os.environ["PATH"],
+                                            "KV_E2E_MARK": "from-the-user"})
+        window = panel.wait_for_window()
+        panel.wait_for_page(HOME_PAGE)
+        popups = f"http://{SITE_HOST}/test/popups.htm"
+        panel.evaluate(f"location.href = '{popups}'")
+        panel.wait_for_page(popups)
+        x, y = panel.evaluate("(() => { const r = document.getElementById('external-link').getBoundingClientRect();"
+                              " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+        panel.click(window, PANE_ORIGIN[0] + round(x), PANE_ORIGIN[1] + round(y))
+        wait_for(lambda: os.path.exists(record), 30, what="xdg-open to be started")
+        with open(record, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        self.assertEqual(lines[0], "url=http://www.example.com/kelvore/outside.htm")
+        env = dict(line.split("=", 1) for line in lines[1:] if "=" in line)
+        self.assertEqual(env.get("KV_E2E_MARK"), "from-the-user")
+        # The panel's own engine and drawing settings stay with the panel: what it opens may
+        # well be a browser of its own, drawing with GL.
+        self.assertNotIn("QT_XCB_GL_INTEGRATION", env)
+        self.assertNotIn("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", env)
+        self.assertEqual(env.get("QTWEBENGINE_CHROMIUM_FLAGS"), panel.env["QTWEBENGINE_CHROMIUM_FLAGS"])
+        self.assertEqual(panel.current_page()["url"], popups)
+
+
 class ErrorPage(PanelTestCase):
     def assert_error_page_shown(self, panel, folder):
         window = panel.wait_for_window()
         error_url = "file://" + os.path.join(folder, "kverror.mht")
         panel.wait_for_page(error_url, title="无法打开社区页面")
-        # The page is painted, not blank: plenty of non-white pixels in the pane.
-        time.sleep(1)
-        shot = panel.screenshot(window, os.path.join(self.tmp, "error.png"))
-        out = subprocess.run(["convert", shot, "-crop", "776x547+114+2", "-fill", "black", "+opaque", "white",
-                              "-format", "%[fx:mean]", "info:"], capture_output=True, text=True, check=True).stdout
-        self.assertLess(float(out), 0.95, "the error page looks blank")
+        wait_for_painted_pane(panel, window, os.path.join(self.tmp, "error.png"))
 
     def test_unknown_host_at_start_shows_the_error_page(self):
         panel = self.start(self.bus(), site=False,

@@ -120,8 +120,9 @@ class Nested(WestonTestCase):
         self.assertEqual(panel.windows(), [])  # no X11 window of its own: all through weston
         self.assertGreater(len(panel.session_processes()), 1)
         output = wait_for(self.weston.output_window, 30, what="weston's output window")
-        # kiosk-shell shows the window at the output's top left corner, so the button sits
-        # where it does in the window.
+        # kiosk-shell shows the window at the output's top left corner, so the pane and the
+        # buttons sit where they do in the window. The page is drawn without GL here too.
+        e2e.wait_for_painted_pane(panel, output, os.path.join(self.tmp, "output.png"))
         panel.click(output, *e2e.BUTTON_CENTRES[10])
         self.assertEqual(panel.wait_exit(30), 0)
         wait_for(lambda: panel.session_processes() == [], 15, what="the engine's helpers to end")
