@@ -30,12 +30,6 @@ void duringPlatformStart(QtMsgType type, const QMessageLogContext &context, cons
 
 } // namespace
 
-bool displayNamed()
-{
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-}
-
 void watchPlatformStart()
 {
     s_previous = qInstallMessageHandler(duringPlatformStart);

@@ -7,9 +7,8 @@ namespace kv {
 // one plain line that no display was found, and end the program with status 1.
 namespace DisplayGuard {
 
-// Before the application object: no display named in the environment at all.
-bool displayNamed();
-// Around the application object's creation: a named display that cannot be reached.
+// Around the application object's creation: no display named, or one that cannot be reached.
+// (A Wayland session may name none: its clients find the compositor's default socket.)
 void watchPlatformStart();
 void endWatch();
 

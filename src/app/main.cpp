@@ -23,10 +23,6 @@ int main(int argc, char *argv[])
 #ifdef KV_STARTUP_TRACE
     kv::traceMark("main");
 #endif
-    if (!kv::DisplayGuard::displayNamed()) {
-        kv::DisplayGuard::reportNoDisplay();
-        return 1;
-    }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     kv::EngineOptions engine(argc, argv);
     kv::DisplayGuard::watchPlatformStart();

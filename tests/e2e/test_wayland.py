@@ -9,10 +9,11 @@ import signal
 import subprocess
 import sys
 import unittest
+from unittest import mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import test_panel as e2e  # noqa: E402  (takes the build folder from the arguments)
-from paneldriver import private_home_env, wait_for  # noqa: E402
+from paneldriver import private_home_env, proc_read, stop_child, wait_for  # noqa: E402
 
 WESTON_SOCKET = "kvtest-wayland-0"
 
@@ -21,8 +22,8 @@ class Weston:
     """weston on a socket in the given runtime folder; with x11=True a window on $DISPLAY
     shows its output, and kiosk-shell fills that output with the one application window."""
 
-    def __init__(self, runtime, log, x11=False):
-        self.socket = os.path.join(runtime, WESTON_SOCKET)
+    def __init__(self, runtime, log, x11=False, socket=WESTON_SOCKET):
+        self.socket = os.path.join(runtime, socket)
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         env["XDG_RUNTIME_DIR"] = runtime
         if x11:
@@ -33,7 +34,7 @@ class Weston:
             backend = ["--backend=headless-backend.so"]
         self.log = log
         with open(log, "w") as out:
-            self.proc = subprocess.Popen(["weston", *backend, f"--socket={WESTON_SOCKET}",
+            self.proc = subprocess.Popen(["weston", *backend, f"--socket={socket}",
                                           "--idle-time=0", "--no-config"],
                                          env=env, stdout=out, stderr=subprocess.STDOUT)
         try:
@@ -51,29 +52,28 @@ class Weston:
         return int(found[0], 16) if found else None
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            self.proc.wait(30)
+        stop_child(self.proc, 30)
 
 
 def mapped_objects(pid):
-    with open(f"/proc/{pid}/maps") as f:
-        return {line.split()[-1] for line in f if len(line.split()) >= 6}
+    return {line.split()[-1] for line in (proc_read(pid, "maps") or "").splitlines() if len(line.split()) >= 6}
 
 
 class WestonTestCase(e2e.PanelTestCase):
     nested = False
+    socket = WESTON_SOCKET
 
     def setUp(self):
         super().setUp()
         runtime = private_home_env(self.home)["XDG_RUNTIME_DIR"]
-        self.weston = Weston(runtime, os.path.join(self.tmp, "weston.log"), x11=self.nested)
+        self.weston = Weston(runtime, os.path.join(self.tmp, "weston.log"), x11=self.nested, socket=self.socket)
         # An empty DISPLAY is none: without Wayland the program could not open a window.
-        self.wayland_env = {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": WESTON_SOCKET, "DISPLAY": ""}
+        self.wayland_env = {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": self.socket, "DISPLAY": ""}
 
     def tearDown(self):
-        super().tearDown()
+        # weston first: its runtime folder goes with the test's own.
         self.weston.stop()
+        super().tearDown()
 
     def start_on_wayland(self, bus):
         return self.start(bus, env=self.wayland_env)
@@ -105,9 +105,23 @@ class Headless(WestonTestCase):
         # the program through the exit button's own handler (Nested presses the button itself).
         self.assertGreater(len(panel.session_processes()), 1)
         os.kill(panel.pid, signal.SIGTERM)
-        self.assertEqual(panel.wait_exit(30), 0)
-        wait_for(lambda: panel.session_processes() == [], 15, what="the engine's helpers to end")
+        self.assert_ended_cleanly(panel)
         self.assertIsNone(self.weston.proc.poll(), "weston ended with the panel")
+
+
+class UnnamedDisplay(WestonTestCase):
+    """A Wayland session may name no display at all: its clients find the compositor's
+    default socket in the runtime folder."""
+    socket = "wayland-0"
+
+    def test_wayland_session_without_a_named_display(self):
+        with mock.patch.dict(os.environ):
+            os.environ.pop("WAYLAND_DISPLAY", None)
+            panel = self.start(self.bus(), env={"QT_QPA_PLATFORM": "", "DISPLAY": "", "XDG_SESSION_TYPE": "wayland"})
+        panel.wait_for_page(e2e.HOME_PAGE, title="kvvelmoria")
+        self.assertTrue(any("libqwayland" in p for p in mapped_objects(panel.pid)))
+        os.kill(panel.pid, signal.SIGTERM)
+        self.assert_ended_cleanly(panel)
 
 
 class Nested(WestonTestCase):
@@ -122,10 +136,8 @@ class Nested(WestonTestCase):
         output = wait_for(self.weston.output_window, 30, what="weston's output window")
         # kiosk-shell shows the window at the output's top left corner, so the pane and the
         # buttons sit where they do in the window. The page is drawn without GL here too.
-        e2e.wait_for_painted_pane(panel, output, os.path.join(self.tmp, "output.png"))
-        panel.click(output, *e2e.BUTTON_CENTRES[10])
-        self.assertEqual(panel.wait_exit(30), 0)
-        wait_for(lambda: panel.session_processes() == [], 15, what="the engine's helpers to end")
+        panel.wait_painted(output, os.path.join(self.tmp, "output.png"))
+        self.exit_with_button(panel, output)
         self.assertIsNone(self.weston.proc.poll(), "weston ended with the panel")
 
 
