@@ -6,14 +6,20 @@
 
 namespace kv {
 
-// The line the start-up benchmark reads: the first page has loaded, on the monotonic clock.
-inline void printLoadTrace(bool ok)
+// Benchmark builds only: one start-up event on stderr ("kvtrace NAME NS", monotonic clock),
+// which the start-up benchmark turns into phases.
+inline void traceMark(const char *name)
 {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    std::fprintf(stderr, "kvtrace loaded %s %lld\n", ok ? "ok" : "failed",
-                 static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+    std::fprintf(stderr, "kvtrace %s %lld\n", name, static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
     std::fflush(stderr);
+}
+
+// The line the start-up benchmark waits for: the first page has loaded.
+inline void printLoadTrace(bool ok)
+{
+    traceMark(ok ? "loaded ok" : "loaded failed");
 }
 
 } // namespace kv

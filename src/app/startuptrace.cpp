@@ -3,25 +3,14 @@
 
 #include "gui/browser/browserpane.h"
 #include "gui/browser/webpage.h"
-#include "loadtrace.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QWebEngineView>
 
-#include <cstdio>
-#include <ctime>
 #include <memory>
 
 namespace kv {
-
-void traceMark(const char *name)
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    std::fprintf(stderr, "kvtrace %s %lld\n", name, static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
-    std::fflush(stderr);
-}
 
 namespace {
 
