@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "launchguard.h"
 
-#include "core/platformerror.h"
+#include "core/failurepolicy.h"
 #include "core/texts.h"
 
 namespace kv::LaunchGuard {
 
 void announceLaunch(const QString &productId, ApplicationPort &application, AutomationPort &automation)
 {
-    try {
+    // The first failure abandons the rest, and the caller never learns of it.
+    skipOnFailure([&] {
         if (application.anotherInstanceRuns())
             application.end();
         // The object lives only in this scope, so it is released on every way out.
@@ -16,11 +17,7 @@ void announceLaunch(const QString &productId, ApplicationPort &application, Auto
         // The component may change the in-out text; a copy, so whatever it does is dropped.
         QString inOut = productId;
         notifier->callByName(CoreTexts::notifyMethod, inOut, CoreTexts::otherInformation);
-    } catch (const ProgramEnded &) {
-        throw;
-    } catch (const PlatformError &) {
-        // The caller never learns of a failed announcement.
-    }
+    });
 }
 
 } // namespace kv::LaunchGuard

@@ -42,11 +42,6 @@ bool lockPathIsWrong(int error)
 
 } // namespace
 
-InstanceLock::InstanceLock(QString lockFilePath)
-    : m_fixedPath(std::move(lockFilePath))
-{
-}
-
 InstanceLock::~InstanceLock()
 {
     if (m_fd >= 0)
@@ -71,10 +66,6 @@ QString InstanceLock::privateFolder()
 int InstanceLock::openLockFile()
 {
     const QString fileName = QString::fromLatin1(FileName);
-    if (m_fixedPath) {
-        m_openedPath = *m_fixedPath;
-        return m_fixedPath->isEmpty() ? -1 : openLock(*m_fixedPath);
-    }
     const QString runtime = ownRuntimeFolder();
     if (!runtime.isEmpty()) {
         m_openedPath = runtime + QLatin1Char('/') + fileName;

@@ -3,7 +3,6 @@
 
 #include <QString>
 
-#include <optional>
 
 namespace kv {
 
@@ -20,8 +19,6 @@ public:
     static constexpr const char *FileName = "kvvelmoria.lock";
 
     InstanceLock() = default;
-    // A lock at exactly this path, with no fallback.
-    explicit InstanceLock(QString lockFilePath);
     ~InstanceLock();
     InstanceLock(const InstanceLock &) = delete;
     InstanceLock &operator=(const InstanceLock &) = delete;
@@ -41,7 +38,6 @@ public:
 private:
     int openLockFile();
 
-    std::optional<QString> m_fixedPath;
     QString m_openedPath;
     int m_fd = -1;
 };

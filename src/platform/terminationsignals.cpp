@@ -38,17 +38,8 @@ TerminationSignals::TerminationSignals(QObject *parent)
     action.sa_flags = SA_RESTART;
     for (const int signalNumber : Handled)
         ::sigaction(signalNumber, &action, nullptr);
-    m_notifier = new QSocketNotifier(s_pipe[0], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::drain);
-}
-
-TerminationSignals::~TerminationSignals()
-{
-    if (!m_notifier)
-        return;
-    // Signals that come while the program tears down are noted in the pipe and ignored:
-    // a logout sends SIGHUP right after SIGTERM, and the profile is still being written.
-    delete m_notifier;
+    auto *notifier = new QSocketNotifier(s_pipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &TerminationSignals::drain);
 }
 
 void TerminationSignals::drain()

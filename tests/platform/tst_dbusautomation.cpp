@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Automation objects on a real private session bus, with the real kvnotify as the component.
+#include "scopedenvironment.h"
 #include "testbus.h"
 
 #include "core/platformerror.h"
@@ -211,6 +212,8 @@ void TestDBusAutomation::createFails()
     DBusAutomation automation;
     QVERIFY_THROWS_EXCEPTION(PlatformError, automation.createObject(className));
     QVERIFY(bus.recordedCalls().isEmpty());
+    // A bus that answers "no" is not a silent one: the program keeps using it.
+    QVERIFY(!automation.busWasSilent());
 }
 
 void TestDBusAutomation::callFails_data()
@@ -285,6 +288,7 @@ void TestDBusAutomation::silentBusIsAbandoned()
     DBusAutomation automation(500, address);
     QVERIFY_THROWS_EXCEPTION(PlatformError, automation.createObject(ClassName));
     QVERIFY(DBusAutomation::runningWorkers() > 0);
+    QVERIFY(automation.busWasSilent());
 
     // Once the bus speaks again (or the socket goes away) the abandoned attempt ends on its
     // own, quietly, and never goes on to call the component.

@@ -3,6 +3,7 @@
 // folder is missing or unusable, and which lock paths it refuses.
 #include "core/platformerror.h"
 #include "platform/instancelock.h"
+#include "scopedenvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,26 +29,6 @@ enum class Runtime {
     LockIsFifo,
     PrivateFolderTaken,
     PrivateFolderOpen,
-};
-
-// The environment of one case, restored afterwards.
-class Environment
-{
-public:
-    Environment() : m_runtime(qgetenv("XDG_RUNTIME_DIR")), m_tmp(qgetenv("TMPDIR")), m_hadRuntime(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {}
-    ~Environment()
-    {
-        if (m_hadRuntime)
-            qputenv("XDG_RUNTIME_DIR", m_runtime);
-        else
-            qunsetenv("XDG_RUNTIME_DIR");
-        qputenv("TMPDIR", m_tmp);
-    }
-
-private:
-    QByteArray m_runtime;
-    QByteArray m_tmp;
-    bool m_hadRuntime;
 };
 
 } // namespace
@@ -81,7 +62,8 @@ void TestInstanceLock::guardWorks()
     QFETCH(Runtime, runtime);
     QFETCH(bool, inRuntimeFolder);
 
-    const Environment restore;
+    const ScopedEnvironmentVariable keepRuntime("XDG_RUNTIME_DIR");
+    const ScopedEnvironmentVariable keepTmp("TMPDIR");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString tmp = dir.filePath(QStringLiteral("tmp"));
@@ -155,7 +137,8 @@ void TestInstanceLock::failedQuery()
 {
     QFETCH(Runtime, runtime);
 
-    const Environment restore;
+    const ScopedEnvironmentVariable keepRuntime("XDG_RUNTIME_DIR");
+    const ScopedEnvironmentVariable keepTmp("TMPDIR");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString tmp = dir.filePath(QStringLiteral("tmp"));

@@ -146,21 +146,3 @@ QList<QStringList> TestBus::recordedCalls() const
         calls << line.split(QLatin1Char('\t'));
     return calls;
 }
-
-ScopedEnvironmentVariable::ScopedEnvironmentVariable(const char *name, const QByteArray &value,
-                                                     bool unset)
-    : m_name(name), m_wasSet(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-{
-    if (unset)
-        qunsetenv(name);
-    else
-        qputenv(name, value);
-}
-
-ScopedEnvironmentVariable::~ScopedEnvironmentVariable()
-{
-    if (m_wasSet)
-        qputenv(m_name, m_old);
-    else
-        qunsetenv(m_name);
-}

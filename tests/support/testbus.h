@@ -49,17 +49,3 @@ private:
     std::vector<std::unique_ptr<QProcess>> m_components;
 };
 
-// Sets or unsets an environment variable for one scope.
-class ScopedEnvironmentVariable
-{
-public:
-    ScopedEnvironmentVariable(const char *name, const QByteArray &value, bool unset = false);
-    ~ScopedEnvironmentVariable();
-    ScopedEnvironmentVariable(const ScopedEnvironmentVariable &) = delete;
-    ScopedEnvironmentVariable &operator=(const ScopedEnvironmentVariable &) = delete;
-
-private:
-    const char *m_name;
-    bool m_wasSet;
-    QByteArray m_old;
-};
