@@ -32,7 +32,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(SOURCE_DIR, "tools", "paneldriver"))
-from paneldriver import DemoSite, SessionBus, private_home_env, proc_read, proc_stat_fields  # noqa: E402
+from paneldriver import (DemoSite, SessionBus, private_home_env, proc_read, proc_stat_fields, process_kind,  # noqa: E402
+                         stop_child)
 
 GOALS = {"window": 0.5, "loaded": 0.7, "rss": 0.85, "pss": 0.75}
 
@@ -55,22 +56,6 @@ PHASES = [
 ]
 
 CLOCK_TICK_MS = 1000 / os.sysconf("SC_CLK_TCK")
-
-
-def process_kind(pid):
-    """browser, zygote, renderer, utility, gpu, ... from the engine's --type switch."""
-    # A helper that has set its process title has its switches in one string.
-    cmdline = re.split(r"[\0 ]", proc_read(pid, "cmdline") or "")
-    for arg in cmdline:
-        if arg.startswith("--type="):
-            kind = arg[len("--type="):]
-            if kind == "zygote":
-                # The engine's two zygotes: the sandboxed one and the one without a sandbox
-                # of its own (for utilities).
-                return "zygote (unsandboxed)" if "--no-zygote-sandbox" in cmdline else "zygote"
-            return kind
-    return "browser"
-
 
 
 class MapWatcher:
@@ -112,8 +97,7 @@ class MapWatcher:
         return None
 
     def stop(self):
-        self.proc.terminate()
-        self.proc.wait(5)
+        stop_child(self.proc, 5)
 
 
 def process_tree(root):

@@ -7,10 +7,11 @@ import os
 import subprocess
 import sys
 import unittest
+from unittest import mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from test_panel import BUTTON_CENTRES, HOME_PAGE, WELCOME, PanelTestCase  # noqa: E402
-from paneldriver import FORUM_HOST, SITE_HOST, wait_for  # noqa: E402
+from paneldriver import FORUM_HOST, SITE_HOST, stop_child, wait_for  # noqa: E402
 
 FORUM = f"http://{FORUM_HOST}/"
 SKINS = f"http://{SITE_HOST}/softad/softad_velmoria_index.htm"
@@ -23,11 +24,6 @@ BUTTONS = [  # name (the words on the picture), description (the tooltip)
 ]
 
 
-def key(window, *keys):
-    subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], check=True)
-    subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
-
-
 class ScreenReader(PanelTestCase):
     def setUp(self):
         super().setUp()
@@ -35,15 +31,17 @@ class ScreenReader(PanelTestCase):
         env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.session.address)
         # The desktop's accessibility bus, as a session starts it for Orca.
         self.launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=env)
-        os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.session.address
+        # pyatspi finds the accessibility bus through this process's session bus.
+        bus_address = mock.patch.dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.session.address)
+        bus_address.start()
+        self.addCleanup(bus_address.stop)
         wait_for(lambda: subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
                                          "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
                                         capture_output=True).returncode == 0, 30, what="the accessibility bus")
 
     def tearDown(self):
+        stop_child(self.launcher)
         super().tearDown()
-        self.launcher.terminate()
-        self.launcher.wait(10)
 
     def test_buttons_are_named_pressable_push_buttons(self):
         import pyatspi
@@ -92,20 +90,19 @@ class BrowserKeys(PanelTestCase):
         for keys in (["F5"], ["ctrl+r"]):
             with self.subTest(keys=keys):
                 before = self.site.count(SITE_HOST, PRODUCT_PATH)
-                key(window, *keys)
+                panel.key(window, *keys)
                 wait_for(lambda: self.site.count(SITE_HOST, PRODUCT_PATH) == before + 1, 30, what="the reload")
 
         panel.click(window, *BUTTON_CENTRES[2])
         panel.wait_for_page(FORUM)
-        key(window, "alt+Left")
+        panel.key(window, "alt+Left")
         panel.wait_for_page(HOME_PAGE)
-        key(window, "alt+Right")
+        panel.key(window, "alt+Right")
         panel.wait_for_page(FORUM)
 
         # The exit button's handler: the program and its helpers end.
-        key(window, "ctrl+q")
-        self.assertEqual(panel.wait_exit(30), 0)
-        wait_for(lambda: panel.session_processes() == [], 15, what="the engine's helpers to end")
+        panel.key(window, "ctrl+q")
+        self.assert_ended_cleanly(panel)
 
     def test_zoom_is_kept_between_runs(self):
         def ratio(panel):
@@ -115,11 +112,11 @@ class BrowserKeys(PanelTestCase):
         window = panel.wait_for_window()
         panel.wait_for_page(HOME_PAGE)
         self.assertEqual(ratio(panel), 1)
-        key(window, "ctrl+plus")
+        panel.key(window, "ctrl+plus")
         wait_for(lambda: abs(ratio(panel) - 1.1) < 0.01, 30, what="zoom 110 %")
-        key(window, "ctrl+plus")
+        panel.key(window, "ctrl+plus")
         wait_for(lambda: abs(ratio(panel) - 1.25) < 0.01, 30, what="zoom 125 %")
-        key(window, "ctrl+minus")
+        panel.key(window, "ctrl+minus")
         wait_for(lambda: abs(ratio(panel) - 1.1) < 0.01, 30, what="back to 110 %")
         panel.stop()
 
@@ -131,7 +128,7 @@ class BrowserKeys(PanelTestCase):
         again.click(window, *BUTTON_CENTRES[1])
         again.wait_for_page(SKINS)
         self.assertLess(abs(ratio(again) - 1.1), 0.01)
-        key(window, "ctrl+0")
+        panel.key(window, "ctrl+0")
         wait_for(lambda: ratio(again) == 1, 30, what="100 %")
 
     def test_a_text_field_keeps_its_keys(self):
@@ -142,12 +139,11 @@ class BrowserKeys(PanelTestCase):
         panel.wait_for_page(FORUM)
         before = self.site.count(FORUM_HOST, "/")
         panel.evaluate("document.getElementById('username').focus()")
-        subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], check=True)
-        subprocess.run(["xdotool", "type", "--delay", "50", "rq0+-f"], check=True)
+        panel.type(window, "rq0+-f")
         wait_for(lambda: panel.evaluate("document.getElementById('username').value") == "rq0+-f", 30,
                  what="the typed text in the field")
-        key(window, "ctrl+a")
-        subprocess.run(["xdotool", "type", "x"], check=True)
+        panel.key(window, "ctrl+a")
+        panel.type(window, "x")
         wait_for(lambda: panel.evaluate("document.getElementById('username').value") == "x", 30,
                  what="select-all in the field")
         self.assertEqual(self.site.count(FORUM_HOST, "/"), before)  # nothing reloaded

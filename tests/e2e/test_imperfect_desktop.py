@@ -33,9 +33,11 @@ class FrozenBus(PanelTestCase):
         self.assertEqual(second.wait_exit(60), 0)
 
         # The abandoned connection attempt neither keeps the program from ending nor crashes it.
-        panel.click(window, *BUTTON_CENTRES[10])
-        self.assertEqual(panel.wait_exit(30), 0)
+        self.exit_with_button(panel, window)
+        # Once the daemon has read what the panel left in its socket, no call to the
+        # component turns up either.
         bus.freeze(False)
+        self.assertNotIn("KVNotify.CNotify", bus.names())
         self.assertEqual(bus.notifications(), [])
 
 
@@ -90,8 +92,7 @@ class HostilePage(PanelTestCase):
         self.open_page(panel, "/test/downloads.htm?link=hidden&once")
         dialog = wait_for(lambda: self.save_dialogs(panel), 30, what="the save question")[0]
         # The user just presses Enter on what is offered.
-        subprocess.run(["xdotool", "windowfocus", "--sync", str(dialog)], check=True)
-        subprocess.run(["xdotool", "key", "Return"], check=True)
+        panel.key(dialog, "Return")
         saved = os.path.join(downloads, "xsessionrc")
         wait_for(lambda: os.path.exists(saved) and os.path.getsize(saved) > 0, 30, what="the saved skin")
         self.assertFalse(os.path.exists(os.path.join(self.home, ".xsessionrc")))
@@ -120,8 +121,7 @@ class Logout(PanelTestCase):
                          what="the forum to greet the user")
                 # At once, as a logout would: well within the engine's own periodic write.
                 os.kill(panel.pid, sig)
-                self.assertEqual(panel.wait_exit(60), 0)
-                wait_for(lambda: panel.session_processes() == [], 15, what="the engine's helpers to end")
+                self.assert_ended_cleanly(panel)
 
                 again = self.start(bus)
                 again.wait_for_window()

@@ -13,7 +13,7 @@ import unittest
 
 BUILD_DIR = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else os.path.abspath("build")
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "paneldriver"))
-from paneldriver import DemoSite, Panel, SessionBus, SITE_HOST, FORUM_HOST, wait_for  # noqa: E402
+from paneldriver import DemoSite, Panel, SessionBus, PANE_ORIGIN, SITE_HOST, FORUM_HOST, wait_for  # noqa: E402
 
 EXE = os.path.join(BUILD_DIR, "kvvelmoria")
 os.environ["KV_SCREENSHOT_TOOL"] = os.path.join(BUILD_DIR, "tools", "screenshot", "kvscreenshot")
@@ -23,22 +23,6 @@ WELCOME = "欢迎来到Winamp皮肤社区-Tavik搜集"
 NOTIFY_ARGS = ("kvvelmoria", "Other information,Not used.")
 # Centre of each visible button in the window's client area (frame at 2,-2; button at 6,top).
 BUTTON_CENTRES = {1: (57, 42), 2: (57, 119), 3: (57, 196), 10: (57, 504)}
-# Top left corner of the browser pane in the window's client area.
-PANE_ORIGIN = (114, 2)
-
-
-def white_share_of_pane(shot):
-    """How much of the browser pane in a screenshot of the window is plain white (0 to 1)."""
-    crop = f"776x547+{PANE_ORIGIN[0]}+{PANE_ORIGIN[1]}"
-    out = subprocess.run(["convert", shot, "-crop", crop, "-fill", "black", "+opaque", "white",
-                          "-format", "%[fx:mean]", "info:"], capture_output=True, text=True, check=True).stdout
-    return float(out)
-
-
-def wait_for_painted_pane(panel, window, shot):
-    """Waits until the page is painted in the pane, not blank: plenty of non-white pixels."""
-    wait_for(lambda: white_share_of_pane(panel.screenshot(window, shot)) < 0.95, 30,
-             interval=0.5, what="the page painted in the pane")
 
 
 class Bus(SessionBus):
@@ -81,8 +65,12 @@ class PanelTestCase(unittest.TestCase):
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     def exit_with_button(self, panel, window):
-        """Clicks the exit button: the program ends with status 0, and its helpers with it."""
+        """Clicks the exit button: the program ends cleanly."""
         panel.click(window, *BUTTON_CENTRES[10])
+        self.assert_ended_cleanly(panel)
+
+    def assert_ended_cleanly(self, panel):
+        """The program ends with status 0, and the engine's helpers with it."""
         self.assertEqual(panel.wait_exit(30), 0)
         wait_for(lambda: panel.session_processes() == [], 15, what="the engine's helpers to end")
 
@@ -237,7 +225,7 @@ class ErrorPage(PanelTestCase):
         window = panel.wait_for_window()
         error_url = "file://" + os.path.join(folder, "kverror.mht")
         panel.wait_for_page(error_url, title="无法打开社区页面")
-        wait_for_painted_pane(panel, window, os.path.join(self.tmp, "error.png"))
+        panel.wait_painted(window, os.path.join(self.tmp, "error.png"))
 
     def test_unknown_host_at_start_shows_the_error_page(self):
         panel = self.start(self.bus(), site=False,

@@ -13,8 +13,9 @@ home). Standard library only. As a command it serves scripts/session.sh:
 """
 import base64
 import json
-import shlex
 import os
+import re
+import shlex
 import signal
 import socket
 import subprocess
@@ -32,6 +33,9 @@ sys.path.insert(0, DEMO_DIR)
 from hostrules import COMMUNITY_HOSTS, host_rules  # noqa: E402
 
 SITE_HOST, FORUM_HOST = COMMUNITY_HOSTS
+# The browser pane in the window's client area: top left corner and size.
+PANE_ORIGIN = (114, 2)
+PANE_SIZE = (776, 547)
 
 
 def wait_for(predicate, timeout, interval=0.1, what="condition"):
@@ -43,6 +47,17 @@ def wait_for(predicate, timeout, interval=0.1, what="condition"):
         if time.monotonic() > deadline:
             raise TimeoutError(f"timed out waiting for {what}")
         time.sleep(interval)
+
+
+def stop_child(proc, timeout=10):
+    """Ends a child process: SIGTERM, and SIGKILL when it has not ended within timeout s."""
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
 
 
 def free_port():
@@ -64,6 +79,21 @@ def proc_stat_fields(pid):
     """The fields of /proc/PID/stat after the command name (state first), or None."""
     stat = proc_read(pid, "stat")
     return None if stat is None else stat[stat.rfind(")") + 2:].split()
+
+
+def process_kind(pid):
+    """browser, zygote, renderer, utility, gpu, ... from the engine's --type switch."""
+    # A helper that has set its process title has its switches in one string.
+    cmdline = re.split(r"[\0 ]", proc_read(pid, "cmdline") or "")
+    for arg in cmdline:
+        if arg.startswith("--type="):
+            kind = arg[len("--type="):]
+            if kind == "zygote":
+                # The engine's two zygotes: the sandboxed one and the one without a sandbox
+                # of its own (for utilities).
+                return "zygote (unsandboxed)" if "--no-zygote-sandbox" in cmdline else "zygote"
+            return kind
+    return "browser"
 
 
 def devtools_pages(port, timeout=2):
@@ -110,12 +140,14 @@ class SessionBus:
             return
         if self.proc.poll() is None:
             self.freeze(False)
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+            stop_child(self.proc)
+
+    def names(self):
+        """The names on the bus, asked and answered: a round trip through the daemon."""
+        out = subprocess.run(["dbus-send", f"--bus={self.address}", "--print-reply", "--dest=org.freedesktop.DBus",
+                              "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"],
+                             capture_output=True, text=True, check=True, timeout=30).stdout
+        return re.findall(r'string "([^"]*)"', out)
 
 
 class DemoSite:
@@ -149,13 +181,7 @@ class DemoSite:
         return sum(1 for r in self.requests() if r.get("host") == host and r.get("path") == path)
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        stop_child(self.proc, 5)
 
 
 class Panel:
@@ -213,13 +239,7 @@ class Panel:
 
     def renderer_processes(self):
         """The engine's render processes of this run."""
-        found = []
-        for pid in self.session_processes():
-            cmdline = proc_read(pid, "cmdline", binary=True)
-            # The engine rewrites its helpers' titles into one space-separated line.
-            if cmdline and b"--type=renderer" in cmdline.replace(b"\0", b" ").split():
-                found.append(pid)
-        return found
+        return [pid for pid in self.session_processes() if process_kind(pid) == "renderer"]
 
     def wait_for_page(self, url, timeout=60, title=None):
         """Waits until the pane shows url (and, if given, a title containing that text)."""
@@ -233,8 +253,25 @@ class Panel:
     def click(self, window, x, y):
         subprocess.run(["xdotool", "mousemove", "--window", str(window), str(x), str(y), "click", "1"], check=True)
 
+    def key(self, window, *keys):
+        """Focuses window and presses keys there (xdotool names: "ctrl+q", "Return")."""
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], check=True)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
+
+    def type(self, window, text):
+        """Focuses window and types text there, a key at a time."""
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], check=True)
+        subprocess.run(["xdotool", "type", "--delay", "50", text], check=True)
+
     def screenshot(self, window, path):
         subprocess.run([screenshot_tool(), str(window), path], check=True, timeout=30)
+        return path
+
+    def wait_painted(self, window, path, timeout=30):
+        """Waits until the page is painted in the pane, not blank: plenty of non-white pixels
+        in a screenshot of the window, kept at path."""
+        wait_for(lambda: white_share_of_pane(self.screenshot(window, path)) < 0.95, timeout,
+                 interval=0.5, what="the page painted in the pane")
         return path
 
     def wait_exit(self, timeout=30):
@@ -335,6 +372,14 @@ class DevToolsSocket:
             reply = self._receive()
             if reply.get("id") == self.next_id:
                 return reply
+
+
+def white_share_of_pane(shot):
+    """How much of the browser pane in a screenshot of the window is plain white (0 to 1)."""
+    crop = f"{PANE_SIZE[0]}x{PANE_SIZE[1]}+{PANE_ORIGIN[0]}+{PANE_ORIGIN[1]}"
+    out = subprocess.run(["convert", shot, "-crop", crop, "-fill", "black", "+opaque", "white",
+                          "-format", "%[fx:mean]", "info:"], capture_output=True, text=True, check=True).stdout
+    return float(out)
 
 
 def screenshot_tool():

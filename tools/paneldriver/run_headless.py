@@ -17,9 +17,8 @@ panel = Panel(exe, site=site)
 try:
     window = panel.wait_for_window()
     panel.wait_for_page(f"http://{SITE_HOST}/softinfo/kvvelmoria.htm", title="kvvelmoria")
-    time.sleep(1.5)  # let the page's pictures paint
     path = os.path.join(os.path.abspath(outdir), time.strftime("kvvelmoria-%Y%m%d-%H%M%S.png"))
-    print(panel.screenshot(window, path))
+    print(panel.wait_painted(window, path))
 finally:
     panel.stop()
     site.stop()
