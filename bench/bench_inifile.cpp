@@ -98,15 +98,23 @@ void BM_IniFileValue_ButtonConfig_GBK(benchmark::State &state)
 }
 BENCHMARK(BM_IniFileValue_ButtonConfig_GBK);
 
-void BM_GetPrivateProfileStringA_ButtonConfig(benchmark::State &state)
+void rawRead(benchmark::State &state, const QByteArray &path, const char *expected)
 {
-    const QByteArray path = QFile::encodeName(writeFile(QStringLiteral("config-raw.ini"), buttonConfig("x")));
     const AnsiCodePage cp("UTF-8");
     char buf[1024];
     for (auto _ : state) {
         GetPrivateProfileStringA("Button7", "link", "", buf, sizeof buf, path.constData(), cp);
+        if (std::strcmp(buf, expected) != 0) {
+            state.SkipWithError("wrong value");
+            break;
+        }
         benchmark::DoNotOptimize(buf);
     }
+}
+
+void BM_GetPrivateProfileStringA_ButtonConfig(benchmark::State &state)
+{
+    rawRead(state, QFile::encodeName(writeFile(QStringLiteral("config-raw.ini"), buttonConfig("x"))), "x");
 }
 BENCHMARK(BM_GetPrivateProfileStringA_ButtonConfig);
 
@@ -122,20 +130,6 @@ void bareRead(benchmark::State &state, const QByteArray &path, qsizetype size)
         }
         ::close(fd);
         benchmark::DoNotOptimize(buf.data());
-    }
-}
-
-void rawRead(benchmark::State &state, const QByteArray &path, const char *expected)
-{
-    const AnsiCodePage cp("UTF-8");
-    char buf[1024];
-    for (auto _ : state) {
-        GetPrivateProfileStringA("Button7", "link", "", buf, sizeof buf, path.constData(), cp);
-        if (std::strcmp(buf, expected) != 0) {
-            state.SkipWithError("wrong value");
-            break;
-        }
-        benchmark::DoNotOptimize(buf);
     }
 }
 

@@ -34,14 +34,7 @@ QByteArrayView AnsiScanner::trim(QByteArrayView s) const
     qsizetype a = 0;
     while (a < s.size() && isBlank(s[a]))
         ++a;
-    qsizetype end = a;
-    for (qsizetype i = a; i < s.size();) {
-        const int n = charAt(s, i);
-        if (n > 1 || !isBlank(s[i]))
-            end = i + n;
-        i += n;
-    }
-    return s.sliced(a, end - a);
+    return trimTrailing(s.sliced(a));
 }
 
 QByteArrayView AnsiScanner::trimTrailing(QByteArrayView s) const

@@ -17,8 +17,6 @@ public:
     static bool isBlank(char c) { return c == ' ' || c == '\t'; }
     static char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
-    const AnsiCodePage &codePage() const { return m_cp; }
-
     // Length of the character at s[i].
     int charAt(QByteArrayView s, qsizetype i) const;
     qsizetype find(QByteArrayView s, char c) const;

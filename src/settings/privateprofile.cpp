@@ -10,7 +10,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QStringDecoder>
 
 #include <cerrno>
 #include <optional>
@@ -53,9 +52,7 @@ public:
     {
         if (!m_utf16 || m_cp.isUtf8())
             return ansi.toByteArray();
-        // A leading U+FEFF is part of a name here, not a signature to drop.
-        QStringDecoder decoder(m_cp.name().constData(), QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-        return QString(decoder.decode(ansi)).toUtf8();
+        return m_cp.fromAnsi(ansi).toUtf8();
     }
     QByteArray toAnsi(QByteArrayView text) const
     {

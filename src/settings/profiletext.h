@@ -51,7 +51,6 @@ public:
     ProfileText(QByteArrayView text, const AnsiCodePage &cp);
 
     const AnsiScanner &scan() const { return m_scan; }
-    qsizetype bodyStart() const { return m_bodyStart; }
 
     // Only the first of sections with the same name counts; the empty name is the part before
     // the first header. name must be trimmed.

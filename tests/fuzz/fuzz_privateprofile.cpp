@@ -3,8 +3,9 @@
 // buffer sizes, in UTF-8 and in GBK, as ANSI files and as UTF-16LE files (any bytes after the
 // signature, odd lengths and lone surrogates included). The text model is driven in memory
 // first, then the public functions on a real file. Beyond the sanitizers' checks it asserts
-// that a read never writes past its buffer and always ends with a NUL, that a clean write reads
-// back, and that a write keeps a UTF-16LE file UTF-16LE.
+// that the names and keys the model finds lie in the text and section they come from, that a
+// read never writes past its buffer and always ends with a NUL, that a clean write reads back,
+// and that a write keeps a UTF-16LE file UTF-16LE.
 
 #include "settings/ansicodepage.h"
 #include "settings/privateprofile.h"
@@ -14,6 +15,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +53,11 @@ void check(bool ok, const char *what)
         std::fprintf(stderr, "check failed: %s\n", what);
         std::abort();
     }
+}
+
+bool inside(QByteArrayView part, QByteArrayView whole)
+{
+    return part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size();
 }
 
 // Text the engine can store and give back unchanged: one line, whole characters of the code
@@ -145,21 +152,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     {
         const QByteArray text = QByteArray::fromStdString(content);
         const ProfileText model(text, cp);
-        const auto names = model.sectionNames();
-        for (const QByteArrayView n : names)
-            check(n.data() >= text.data() && n.data() + n.size() <= text.data() + text.size(), "names point into the text");
+        for (const QByteArrayView n : model.sectionNames())
+            check(inside(n, text), "names point into the text");
         if (s) {
             const QByteArrayView app = model.scan().trim(s);
             if (const auto sec = model.findSection(app)) {
                 check(sec->body <= sec->end && sec->end <= text.size(), "section within the text");
-                model.keyNames(*sec);
-                if (k)
-                    model.findKey(*sec, model.scan().trim(k));
+                const QByteArrayView body = QByteArrayView(text).sliced(sec->body, sec->end - sec->body);
+                const auto keys = model.keyNames(*sec);
+                for (const QByteArrayView n : keys)
+                    check(!n.isEmpty() && inside(n, body), "key names lie in their section");
+                const QByteArrayView keyName = k ? model.scan().trim(k) : QByteArrayView();
+                if (const auto entry = k ? model.findKey(*sec, keyName) : std::nullopt) {
+                    check(inside(entry->name, body) && inside(entry->value, body), "a found key lies in its section");
+                    check(model.scan().sameName(entry->name, keyName), "a found key has the name asked for");
+                    check(std::any_of(keys.begin(), keys.end(), [&](QByteArrayView n) { return n.data() == entry->name.data(); }),
+                          "a found key is among the key names");
+                }
             }
             if (!k || !model.scan().trim(k).isEmpty()) {
                 const QByteArray out = model.edited(app, k, v);
                 const ProfileText after(out, cp);
-                after.sectionNames();
+                for (const QByteArrayView n : after.sectionNames())
+                    check(inside(n, out), "names point into the edited text");
             }
         }
     }

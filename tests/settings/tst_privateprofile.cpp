@@ -82,16 +82,11 @@ private slots:
     void write();
     void writeFailure_data();
     void writeFailure();
-    void utf16Read_data();
-    void utf16Read();
-    void utf16Write_data();
-    void utf16Write();
     void cacheFlushFails();
     void notAFile_data();
     void notAFile();
     void refusedWrite_data();
     void refusedWrite();
-    void directoryInPlaceOfFile();
     void replacesAtomically();
     void keepsPermissions();
     void symlinkStaysSymlink();
@@ -170,6 +165,22 @@ void TestPrivateProfile::readValue_data()
     QTest::newRow("GBK trail byte \\ ends a value") << g << inGbk(u"[s]\nk=乗\n"_s) << QByteArray("s") << QByteArray("k") << QByteArray("d") << inGbk(u"乗"_s);
     QTest::newRow("GBK trail bytes are not case-folded") << g << inGbk(u"[丄]\nk=v\n"_s) << inGbk(u"乤"_s) << QByteArray("k") << QByteArray("d") << QByteArray("d");
     QTest::newRow("GBK lead bytes beside ASCII case-folded") << g << inGbk(u"[丄S]\nk=v\n"_s) << inGbk(u"丄s"_s) << QByteArray("k") << QByteArray("d") << QByteArray("v");
+
+    // UTF-16LE files: names and values cross to and from the caller's code page.
+    const QString pair = QString::fromUcs4(U"\U0001F600");
+    QTest::newRow("UTF-16 file: plain, CR LF") << u << utf16File(u"[s]\r\nk=v\r\n"_s) << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("v");
+    QTest::newRow("UTF-16 file: LF only") << u << utf16File(u"[a]\nx=1\n[s]\nk=v\n"_s) << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("v");
+    QTest::newRow("UTF-16 file: names match regardless of ASCII case") << u << utf16File(u"[Button1]\r\nIMG=a.bmp\r\n"_s) << QByteArray("bUTTON1") << QByteArray("img") << QByteArray("d") << QByteArray("a.bmp");
+    QTest::newRow("UTF-16 file: quotes removed") << u << utf16File(u"[s]\r\nk=\"  v  \"\r\n"_s) << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("  v  ");
+    QTest::newRow("UTF-16 file: Chinese in UTF-8") << u << utf16File(u"[按钮]\r\n图=值\r\n"_s) << QString("按钮").toUtf8() << QString("图").toUtf8() << QByteArray("d") << QString("值").toUtf8();
+    QTest::newRow("UTF-16 file: Chinese in GBK") << g << utf16File(u"[乚乕]\r\n乗=值\r\n"_s) << inGbk(u"乚乕"_s) << inGbk(u"乗"_s) << QByteArray("d") << inGbk(u"值"_s);
+    QTest::newRow("UTF-16 file: character GBK cannot hold becomes ?") << g << utf16File(u"[s]\r\nk=a"_s + pair + u"b\r\n"_s) << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("a?b");
+    QTest::newRow("UTF-16 file: surrogate pair in UTF-8") << u << utf16File(u"[s]\r\nk="_s + pair + u"\r\n"_s) << QByteArray("s") << QByteArray("k") << QByteArray("d") << pair.toUtf8();
+    QTest::newRow("UTF-16 file: lone surrogate in another line") << u << utf16File(u"[s]\r\nj=a"_s + QChar(0xD800) + u"\r\nk=v\r\n"_s) << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("v");
+    QTest::newRow("UTF-16 file: lone surrogate in the value becomes ?") << u << utf16File(u"[s]\r\nk=a"_s + QChar(0xDC00) + u"b\r\n"_s) << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("a?b");
+    QTest::newRow("UTF-16 file: odd length: last byte ignored") << u << utf16File(u"[s]\r\nk=v\r\n"_s, "\x41") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("v");
+    QTest::newRow("UTF-16 file: odd length without last line end") << u << utf16File(u"[s]\r\nk=v"_s, "\x41") << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("v");
+    QTest::newRow("UTF-16 file: signature alone") << u << utf16File({}) << QByteArray("s") << QByteArray("k") << QByteArray("d") << QByteArray("d");
 }
 
 void TestPrivateProfile::readValue()
@@ -189,6 +200,7 @@ void TestPrivateProfile::readValue()
     QCOMPARE(r.buffer.left(expected.size() + 1), expected + '\0');
     // The rest of the buffer stays as it was.
     QCOMPARE(r.buffer.mid(expected.size() + 1), QByteArray(64 + Guard - expected.size() - 1, Unwritten));
+    QCOMPARE(fileBytes(iniPath()), content); // reads change nothing
 }
 
 void TestPrivateProfile::truncation_data()
@@ -253,6 +265,11 @@ void TestPrivateProfile::listing_data()
     QTest::newRow("keys of a missing section give the default") << u << QByteArray("[t]\nk=1\n") << QByteArray("s") << Null << 64u << QByteArray("d\0\0", 3) << 1u;
     QTest::newRow("keys of an empty section give the default") << u << QByteArray("[s]\n[t]\nk=1\n") << QByteArray("s") << Null << 64u << QByteArray("d\0\0", 3) << 1u;
     QTest::newRow("GBK keys cut inside a double byte") << QByteArray("windows-936") << inGbk(u"[s]\n值值=1\n"_s) << QByteArray("s") << Null << 5u << inGbk(u"值"_s) + QByteArray(3, '\0') << 3u;
+
+    // UTF-16LE files: the names listed cross to the caller's code page.
+    const QByteArray g = "windows-936";
+    QTest::newRow("UTF-16 file: section list") << u << utf16File(u"[a]\r\n[按钮]\r\n"_s) << Null << Null << 64u << QByteArray("a\0按钮\0\0", 2 + 6 + 2) << 9u;
+    QTest::newRow("UTF-16 file: key list in GBK") << g << utf16File(u"[s]\r\n乗=1\r\nk=2\r\n"_s) << QByteArray("s") << Null << 64u << inGbk(u"乗"_s) + QByteArray("\0k\0\0", 4) << 5u;
 }
 
 void TestPrivateProfile::listing()
@@ -272,6 +289,7 @@ void TestPrivateProfile::listing()
     QCOMPARE(r.ret, DWORD(ret));
     QCOMPARE(r.buffer.left(expected.size()), expected);
     QCOMPARE(r.buffer.mid(size), QByteArray(Guard, Unwritten));
+    QCOMPARE(fileBytes(iniPath()), content); // reads change nothing
 }
 
 void TestPrivateProfile::write_data()
@@ -329,6 +347,24 @@ void TestPrivateProfile::write_data()
     QTest::newRow("GBK key replaced") << g << inGbk(u"[乚]\n乗=旧\n"_s) << inGbk(u"乚"_s) << inGbk(u"乗"_s) << inGbk(u"新"_s) << inGbk(u"[乚]\n乗=新\n"_s);
     QTest::newRow("GBK trail byte case makes another section") << g << inGbk(u"[丄]\nk=1\n"_s) << inGbk(u"乤"_s) << QByteArray("k") << QByteArray("2") << inGbk(u"[丄]\nk=1\n[乤]\nk=2\n"_s);
     QTest::newRow("GBK section deleted") << g << inGbk(u"[乚]\nk=1\n[乕]\nk=2\n"_s) << inGbk(u"乚"_s) << Null << QByteArray("") << inGbk(u"[乕]\nk=2\n"_s);
+
+    // UTF-16LE files stay UTF-16LE with their signature.
+    const QString pair = QString::fromUcs4(U"\U0001F600");
+    const QString utf16Layout = u"; 注释\r\n[a]\r\nx = 1\r\n\r\n[s]\r\nk=v\r\n"_s;
+    QTest::newRow("UTF-16 file: value replaced, CR LF kept") << u << utf16File(utf16Layout) << QByteArray("s") << QByteArray("k") << QByteArray("new") << utf16File(u"; 注释\r\n[a]\r\nx = 1\r\n\r\n[s]\r\nk=new\r\n"_s);
+    QTest::newRow("UTF-16 file: new key") << u << utf16File(utf16Layout) << QByteArray("a") << QByteArray("y") << QByteArray("2") << utf16File(u"; 注释\r\n[a]\r\nx = 1\r\ny=2\r\n\r\n[s]\r\nk=v\r\n"_s);
+    QTest::newRow("UTF-16 file: new section") << u << utf16File(utf16Layout) << QByteArray("t") << QByteArray("z") << QByteArray("9") << utf16File(utf16Layout + u"[t]\r\nz=9\r\n"_s);
+    QTest::newRow("UTF-16 file: LF file stays LF") << u << utf16File(u"[s]\nk=1\n"_s) << QByteArray("s") << QByteArray("j") << QByteArray("2") << utf16File(u"[s]\nk=1\nj=2\n"_s);
+    QTest::newRow("UTF-16 file: key deleted") << u << utf16File(utf16Layout) << QByteArray("s") << QByteArray("k") << Null << utf16File(u"; 注释\r\n[a]\r\nx = 1\r\n\r\n[s]\r\n"_s);
+    QTest::newRow("UTF-16 file: section deleted") << u << utf16File(utf16Layout) << QByteArray("a") << Null << Null << utf16File(u"; 注释\r\n[s]\r\nk=v\r\n"_s);
+    QTest::newRow("UTF-16 file: UTF-8 text stored as UTF-16") << u << utf16File(u"[s]\r\n"_s) << QString("按钮").toUtf8() << QString("图").toUtf8() << QString("值").toUtf8() + pair.toUtf8() << utf16File(u"[s]\r\n[按钮]\r\n图=值"_s + pair + u"\r\n"_s);
+    QTest::newRow("UTF-16 file: GBK text stored as UTF-16") << g << utf16File(u"[乚]\r\n乗=旧\r\n"_s) << inGbk(u"乚"_s) << inGbk(u"乗"_s) << inGbk(u"新"_s) << utf16File(u"[乚]\r\n乗=新\r\n"_s);
+    QTest::newRow("UTF-16 file: GBK: text it cannot hold elsewhere kept") << g << utf16File(u"[s]\r\nj="_s + pair + u"é한\r\nk=1\r\n"_s) << QByteArray("s") << QByteArray("k") << QByteArray("2") << utf16File(u"[s]\r\nj="_s + pair + u"é한\r\nk=2\r\n"_s);
+    QTest::newRow("UTF-16 file: lone surrogates kept") << u << utf16File(u"[s]\r\nj="_s + QChar(0xDC00) + QChar(0xD800) + u"\r\nk=1\r\n"_s) << QByteArray("s") << QByteArray("k") << QByteArray("2") << utf16File(u"[s]\r\nj="_s + QChar(0xDC00) + QChar(0xD800) + u"\r\nk=2\r\n"_s);
+    QTest::newRow("UTF-16 file: odd last byte kept") << u << utf16File(u"[s]\r\nk=1\r\n"_s, "\x7F") << QByteArray("s") << QByteArray("k") << QByteArray("2") << utf16File(u"[s]\r\nk=2\r\n"_s, "\x7F");
+    QTest::newRow("UTF-16 file: signature alone") << u << utf16File({}) << QByteArray("s") << QByteArray("k") << QByteArray("v") << utf16File(u"[s]\r\nk=v\r\n"_s);
+    QTest::newRow("UTF-16 file: name starting with U+FEFF first") << u << utf16File({}) << QByteArray("") << QByteArray("\xEF\xBB\xBFk") << QByteArray("v") << utf16File(QString(2, QChar(0xFEFF)) + u"k=v\r\n"_s);
+    QTest::newRow("UTF-16 file: nothing to delete: untouched") << u << utf16File(utf16Layout, "\x01") << QByteArray("s") << QByteArray("absent") << Null << utf16File(utf16Layout, "\x01");
 }
 
 void TestPrivateProfile::write()
@@ -340,13 +376,21 @@ void TestPrivateProfile::write()
     QFETCH(QByteArray, value);
     QFETCH(QByteArray, after);
 
+    const AnsiCodePage cp(codePage);
     if (before != NoFile)
         QVERIFY(putFile(iniPath(), before));
     const QByteArray file = QFile::encodeName(iniPath());
-    QVERIFY(WritePrivateProfileStringA(arg(section), arg(key), arg(value), file.constData(), AnsiCodePage(codePage)));
+    QVERIFY(WritePrivateProfileStringA(arg(section), arg(key), arg(value), file.constData(), cp));
     QCOMPARE(fileBytes(iniPath()), after);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              after == NoFile ? QStringList() : QStringList{QStringLiteral("test.ini")});
+    // What was stored reads back, in the caller's code page whatever the file's encoding, unless
+    // the reader trims or unquotes it.
+    const bool verbatim = value.trimmed() == value && !value.startsWith('"') && !value.startsWith('\'');
+    if (key != Null && value != Null && verbatim) {
+        const ReadResult r = readProfile(section, key, "d", 64, iniPath(), cp);
+        QCOMPARE(r.buffer.left(value.size() + 1), value + '\0');
+    }
 }
 
 void TestPrivateProfile::writeFailure_data()
@@ -373,98 +417,6 @@ void TestPrivateProfile::writeFailure()
     QVERIFY(!WritePrivateProfileStringA(arg(section), arg(key), "v", file.constData(), utf8()));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"sub"});
     QVERIFY(QDir(m_dir->filePath("sub")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
-}
-
-void TestPrivateProfile::utf16Read_data()
-{
-    QTest::addColumn<QByteArray>("codePage");
-    QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<QByteArray>("section");
-    QTest::addColumn<QByteArray>("key");
-    QTest::addColumn<QByteArray>("expected");
-
-    const QByteArray u = "UTF-8", g = "windows-936";
-    const QString pair = QString::fromUcs4(U"\U0001F600");
-    QTest::newRow("plain, CR LF") << u << utf16File(u"[s]\r\nk=v\r\n"_s) << QByteArray("s") << QByteArray("k") << QByteArray("v");
-    QTest::newRow("LF only") << u << utf16File(u"[a]\nx=1\n[s]\nk=v\n"_s) << QByteArray("s") << QByteArray("k") << QByteArray("v");
-    QTest::newRow("names match regardless of ASCII case") << u << utf16File(u"[Button1]\r\nIMG=a.bmp\r\n"_s) << QByteArray("bUTTON1") << QByteArray("img") << QByteArray("a.bmp");
-    QTest::newRow("quotes removed") << u << utf16File(u"[s]\r\nk=\"  v  \"\r\n"_s) << QByteArray("s") << QByteArray("k") << QByteArray("  v  ");
-    QTest::newRow("Chinese in UTF-8") << u << utf16File(u"[按钮]\r\n图=值\r\n"_s) << QString("按钮").toUtf8() << QString("图").toUtf8() << QString("值").toUtf8();
-    QTest::newRow("Chinese in GBK") << g << utf16File(u"[乚乕]\r\n乗=值\r\n"_s) << inGbk(u"乚乕"_s) << inGbk(u"乗"_s) << inGbk(u"值"_s);
-    QTest::newRow("character GBK cannot hold becomes ?") << g << utf16File(u"[s]\r\nk=a"_s + pair + u"b\r\n"_s) << QByteArray("s") << QByteArray("k") << QByteArray("a?b");
-    QTest::newRow("surrogate pair in UTF-8") << u << utf16File(u"[s]\r\nk="_s + pair + u"\r\n"_s) << QByteArray("s") << QByteArray("k") << pair.toUtf8();
-    QTest::newRow("lone surrogate in another line") << u << utf16File(u"[s]\r\nj=a"_s + QChar(0xD800) + u"\r\nk=v\r\n"_s) << QByteArray("s") << QByteArray("k") << QByteArray("v");
-    QTest::newRow("lone surrogate in the value becomes ?") << u << utf16File(u"[s]\r\nk=a"_s + QChar(0xDC00) + u"b\r\n"_s) << QByteArray("s") << QByteArray("k") << QByteArray("a?b");
-    QTest::newRow("odd length: last byte ignored") << u << utf16File(u"[s]\r\nk=v\r\n"_s, "\x41") << QByteArray("s") << QByteArray("k") << QByteArray("v");
-    QTest::newRow("odd length without last line end") << u << utf16File(u"[s]\r\nk=v"_s, "\x41") << QByteArray("s") << QByteArray("k") << QByteArray("v");
-    QTest::newRow("signature alone") << u << utf16File({}) << QByteArray("s") << QByteArray("k") << QByteArray("d");
-    QTest::newRow("section list") << u << utf16File(u"[a]\r\n[按钮]\r\n"_s) << Null << Null << QByteArray("a\0按钮\0", 2 + 6 + 1);
-    QTest::newRow("key list in GBK") << g << utf16File(u"[s]\r\n乗=1\r\nk=2\r\n"_s) << QByteArray("s") << Null << inGbk(u"乗"_s) + QByteArray("\0k\0", 3);
-}
-
-void TestPrivateProfile::utf16Read()
-{
-    QFETCH(QByteArray, codePage);
-    QFETCH(QByteArray, content);
-    QFETCH(QByteArray, section);
-    QFETCH(QByteArray, key);
-    QFETCH(QByteArray, expected);
-
-    QVERIFY(putFile(iniPath(), content));
-    const ReadResult r = readProfile(section, key, "d", 64, iniPath(), AnsiCodePage(codePage));
-    // A list's count leaves out only its final NUL, which follows here too.
-    QCOMPARE(r.ret, DWORD(expected.size()));
-    QCOMPARE(r.buffer.left(expected.size() + 1), expected + '\0');
-    QCOMPARE(fileBytes(iniPath()), content); // reads change nothing
-}
-
-void TestPrivateProfile::utf16Write_data()
-{
-    QTest::addColumn<QByteArray>("codePage");
-    QTest::addColumn<QByteArray>("before");
-    QTest::addColumn<QByteArray>("section");
-    QTest::addColumn<QByteArray>("key");
-    QTest::addColumn<QByteArray>("value");
-    QTest::addColumn<QByteArray>("after");
-
-    const QByteArray u = "UTF-8", g = "windows-936";
-    const QString pair = QString::fromUcs4(U"\U0001F600");
-    const QString layout = u"; 注释\r\n[a]\r\nx = 1\r\n\r\n[s]\r\nk=v\r\n"_s;
-    QTest::newRow("value replaced, CR LF kept") << u << utf16File(layout) << QByteArray("s") << QByteArray("k") << QByteArray("new") << utf16File(u"; 注释\r\n[a]\r\nx = 1\r\n\r\n[s]\r\nk=new\r\n"_s);
-    QTest::newRow("new key") << u << utf16File(layout) << QByteArray("a") << QByteArray("y") << QByteArray("2") << utf16File(u"; 注释\r\n[a]\r\nx = 1\r\ny=2\r\n\r\n[s]\r\nk=v\r\n"_s);
-    QTest::newRow("new section") << u << utf16File(layout) << QByteArray("t") << QByteArray("z") << QByteArray("9") << utf16File(layout + u"[t]\r\nz=9\r\n"_s);
-    QTest::newRow("LF file stays LF") << u << utf16File(u"[s]\nk=1\n"_s) << QByteArray("s") << QByteArray("j") << QByteArray("2") << utf16File(u"[s]\nk=1\nj=2\n"_s);
-    QTest::newRow("key deleted") << u << utf16File(layout) << QByteArray("s") << QByteArray("k") << Null << utf16File(u"; 注释\r\n[a]\r\nx = 1\r\n\r\n[s]\r\n"_s);
-    QTest::newRow("section deleted") << u << utf16File(layout) << QByteArray("a") << Null << Null << utf16File(u"; 注释\r\n[s]\r\nk=v\r\n"_s);
-    QTest::newRow("UTF-8 text stored as UTF-16") << u << utf16File(u"[s]\r\n"_s) << QString("按钮").toUtf8() << QString("图").toUtf8() << QString("值").toUtf8() + pair.toUtf8() << utf16File(u"[s]\r\n[按钮]\r\n图=值"_s + pair + u"\r\n"_s);
-    QTest::newRow("GBK text stored as UTF-16") << g << utf16File(u"[乚]\r\n乗=旧\r\n"_s) << inGbk(u"乚"_s) << inGbk(u"乗"_s) << inGbk(u"新"_s) << utf16File(u"[乚]\r\n乗=新\r\n"_s);
-    QTest::newRow("GBK: text it cannot hold elsewhere kept") << g << utf16File(u"[s]\r\nj="_s + pair + u"é한\r\nk=1\r\n"_s) << QByteArray("s") << QByteArray("k") << QByteArray("2") << utf16File(u"[s]\r\nj="_s + pair + u"é한\r\nk=2\r\n"_s);
-    QTest::newRow("lone surrogates kept") << u << utf16File(u"[s]\r\nj="_s + QChar(0xDC00) + QChar(0xD800) + u"\r\nk=1\r\n"_s) << QByteArray("s") << QByteArray("k") << QByteArray("2") << utf16File(u"[s]\r\nj="_s + QChar(0xDC00) + QChar(0xD800) + u"\r\nk=2\r\n"_s);
-    QTest::newRow("odd last byte kept") << u << utf16File(u"[s]\r\nk=1\r\n"_s, "\x7F") << QByteArray("s") << QByteArray("k") << QByteArray("2") << utf16File(u"[s]\r\nk=2\r\n"_s, "\x7F");
-    QTest::newRow("signature alone") << u << utf16File({}) << QByteArray("s") << QByteArray("k") << QByteArray("v") << utf16File(u"[s]\r\nk=v\r\n"_s);
-    QTest::newRow("name starting with U+FEFF first") << u << utf16File({}) << QByteArray("") << QByteArray("\xEF\xBB\xBFk") << QByteArray("v") << utf16File(QString(2, QChar(0xFEFF)) + u"k=v\r\n"_s);
-    QTest::newRow("nothing to delete: untouched") << u << utf16File(layout, "\x01") << QByteArray("s") << QByteArray("absent") << Null << utf16File(layout, "\x01");
-}
-
-// The file stays UTF-16LE with its signature, and what the write stored reads back.
-void TestPrivateProfile::utf16Write()
-{
-    QFETCH(QByteArray, codePage);
-    QFETCH(QByteArray, before);
-    QFETCH(QByteArray, section);
-    QFETCH(QByteArray, key);
-    QFETCH(QByteArray, value);
-    QFETCH(QByteArray, after);
-
-    const AnsiCodePage cp(codePage);
-    QVERIFY(putFile(iniPath(), before));
-    const QByteArray file = QFile::encodeName(iniPath());
-    QVERIFY(WritePrivateProfileStringA(arg(section), arg(key), arg(value), file.constData(), cp));
-    QCOMPARE(fileBytes(iniPath()), after);
-    if (key != Null && value != Null) {
-        const ReadResult r = readProfile(section, key, "d", 64, iniPath(), cp);
-        QCOMPARE(r.buffer.left(value.size() + 1), value + '\0');
-    }
 }
 
 void TestPrivateProfile::cacheFlushFails()
@@ -522,7 +474,7 @@ void TestPrivateProfile::notAFile()
     else if (kind == u"zero")
         QCOMPARE(QFileInfo(iniPath()).symLinkTarget(), QStringLiteral("/dev/zero"));
     else
-        QVERIFY(QDir(iniPath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        QVERIFY(S_ISDIR(st.st_mode) && QDir(iniPath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
              QStringList{"test.ini"});
     if (writer.state() != QProcess::NotRunning) {
@@ -587,19 +539,6 @@ void TestPrivateProfile::refusedWrite()
     QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
     QCOMPARE(st.st_mode & 07777, fileMode);
     QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0); // so that the folder can be removed
-}
-
-void TestPrivateProfile::directoryInPlaceOfFile()
-{
-    QVERIFY(QDir(m_dir->path()).mkdir("test.ini"));
-    const QByteArray file = QFile::encodeName(iniPath());
-    QVERIFY(!WritePrivateProfileStringA("s", "k", "v", file.constData(), utf8()));
-    QVERIFY(QFileInfo(iniPath()).isDir());
-    QVERIFY(QDir(iniPath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
-
-    const ReadResult r = readProfile("s", "k", "d", 8, iniPath(), utf8());
-    QCOMPARE(r.ret, DWORD(1));
-    QCOMPARE(r.buffer.left(2), QByteArray("d\0", 2));
 }
 
 void TestPrivateProfile::replacesAtomically()
