@@ -129,7 +129,7 @@ void DownloadManager::handle(Request *download)
     // The engine drops a download quietly when it cannot create the folder: tell the user.
     if (!QDir().mkpath(target.absolutePath())) {
         download->cancel();
-        m_ui->inform(IDownloadUi::Notice::Failed, BrowserTexts::failedTitle(), BrowserTexts::failedText(target.fileName(), Request::FileFailed));
+        informFailed(target.fileName(), Request::FileFailed);
         return;
     }
     download->setDownloadDirectory(target.absolutePath());
@@ -174,10 +174,15 @@ void DownloadManager::track(Request *download)
             return;
         const Request::DownloadInterruptReason reason = download->interruptReason();
         m_ui->closeProgress(download->id());
-        m_ui->inform(IDownloadUi::Notice::Failed, BrowserTexts::failedTitle(), BrowserTexts::failedText(download->downloadFileName(), reason));
+        informFailed(download->downloadFileName(), reason);
         m_failed.insert(download->id());
         download->cancel();
     });
+}
+
+void DownloadManager::informFailed(const QString &fileName, Request::DownloadInterruptReason reason)
+{
+    m_ui->inform(IDownloadUi::Notice::Failed, BrowserTexts::failedTitle(), BrowserTexts::failedText(fileName, reason));
 }
 
 void DownloadManager::finish(Request *download, Request::DownloadState state)
@@ -192,8 +197,7 @@ void DownloadManager::finish(Request *download, Request::DownloadState state)
         m_ui->closeProgress(download->id());
         if (m_failed.contains(download->id()))
             break; // already told
-        m_ui->inform(IDownloadUi::Notice::Failed, BrowserTexts::failedTitle(),
-                     BrowserTexts::failedText(download->downloadFileName(), download->interruptReason()));
+        informFailed(download->downloadFileName(), download->interruptReason());
         break;
     case Request::DownloadCancelled:
         // Cancelled by the user (or by the program ending): nothing to tell.
