@@ -127,7 +127,7 @@ void BrowserPane::load(const QString &address)
 
 void BrowserPane::showNotice()
 {
-    m_page->setHtml(BrowserTexts::noticePage(), QUrl(QStringLiteral("about:blank")));
+    m_page->setHtml(BrowserTexts::noticePage, QUrl(QStringLiteral("about:blank")));
 }
 
 void BrowserPane::setWidth(float width)

@@ -102,7 +102,7 @@ void DownloadManager::refuse(Request *download)
     if (!m_refusalQuietUntil.hasExpired())
         return;
     m_refusalQuietUntil = QDeadlineTimer(UnrequestedPeriodMs);
-    m_ui->inform(IDownloadUi::Notice::Refused, BrowserTexts::refusedTitle(), BrowserTexts::refusedText());
+    m_ui->inform(IDownloadUi::Notice::Refused, BrowserTexts::refusedTitle, BrowserTexts::refusedText);
 }
 
 void DownloadManager::handle(Request *download)
@@ -142,10 +142,10 @@ QString DownloadManager::chooseTarget(const QString &suggestedName)
 {
     QString path = proposedPath(defaultFolder(), suggestedName);
     for (;;) {
-        path = m_ui->askSavePath(BrowserTexts::saveTitle(), path);
+        path = m_ui->askSavePath(BrowserTexts::saveTitle, path);
         if (path.isEmpty())
             return {};
-        if (!QFileInfo::exists(path) || m_ui->confirm(BrowserTexts::overwriteTitle(), BrowserTexts::overwriteText(path)))
+        if (!QFileInfo::exists(path) || m_ui->confirm(BrowserTexts::overwriteTitle, BrowserTexts::overwriteText(path)))
             return path;
         // No to replacing: back to the choice of a name, as the user may want another one.
     }
@@ -182,7 +182,7 @@ void DownloadManager::track(Request *download)
 
 void DownloadManager::informFailed(const QString &fileName, Request::DownloadInterruptReason reason)
 {
-    m_ui->inform(IDownloadUi::Notice::Failed, BrowserTexts::failedTitle(), BrowserTexts::failedText(fileName, reason));
+    m_ui->inform(IDownloadUi::Notice::Failed, BrowserTexts::failedTitle, BrowserTexts::failedText(fileName, reason));
 }
 
 void DownloadManager::finish(Request *download, Request::DownloadState state)
@@ -191,7 +191,7 @@ void DownloadManager::finish(Request *download, Request::DownloadState state)
     switch (state) {
     case Request::DownloadCompleted:
         m_ui->closeProgress(download->id());
-        m_ui->informDone(BrowserTexts::doneTitle(), BrowserTexts::doneText(path), path);
+        m_ui->informDone(BrowserTexts::doneTitle, BrowserTexts::doneText(path), path);
         break;
     case Request::DownloadInterrupted:
         m_ui->closeProgress(download->id());
