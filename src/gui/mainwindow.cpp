@@ -111,7 +111,7 @@ void MainWindow::createButtons()
         button->setLabel(place.label);
         button->setCursor(hand);
         button->setImage(QImage(QStringLiteral(":/assets/buttons/imglink%1.bmp").arg(place.index)),
-                         QImage(QStringLiteral(":/assets/buttons/imglink%1@2x.png").arg(place.index)));
+                         QStringLiteral(":/assets/buttons/imglink%1@2x.png").arg(place.index));
         button->setVisible(place.visible);
         connect(button, &PictureButton::clicked, this,
                 [this](int index) { dispatch([&] { m_controller->onLinkClicked(index); }); });

@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <utility>
+
 namespace kv {
 
 PictureButton::PictureButton(int index, QWidget *parent)
@@ -27,11 +29,20 @@ void PictureButton::setPicture(const Picture &picture)
     setImage(picture.value<QImage>());
 }
 
-void PictureButton::setImage(const QImage &image, const QImage &doubleDensity)
+void PictureButton::setImage(const QImage &image, const QString &doubleDensityPath)
 {
     m_image = image;
-    m_doubleDensity = doubleDensity;
+    m_doubleDensityPath = doubleDensityPath;
+    m_doubleDensity = QImage();
     update();
+}
+
+const QImage &PictureButton::doubleDensity()
+{
+    // Read once: a file that is missing or not a picture leaves the 1x picture in use.
+    if (!m_doubleDensityPath.isEmpty())
+        m_doubleDensity = QImage(std::exchange(m_doubleDensityPath, QString()));
+    return m_doubleDensity;
 }
 
 void PictureButton::paintEvent(QPaintEvent *)
@@ -41,7 +52,7 @@ void PictureButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     // Chosen at paint time: the window may move to a screen of another scale.
-    const bool dense = devicePixelRatioF() > 1 && !m_doubleDensity.isNull();
+    const bool dense = devicePixelRatioF() > 1 && !doubleDensity().isNull();
     p.drawImage(rect(), dense ? m_doubleDensity : m_image); // stretched, aspect ratio not kept
 }
 

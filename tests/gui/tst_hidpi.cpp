@@ -145,6 +145,7 @@ void TestHiDpi::picturesFromDenseArt()
 
     const QImage shown = b->grab().toImage();
     QCOMPARE(shown.size(), QSize(198, 138));
+    QVERIFY(!b->doubleDensityPending()); // read when painted at 200 %
     const double toExpected = meanDifference(shown, squeezed(QImage(expected), shown.size()));
     const double toOther = meanDifference(shown, squeezed(QImage(other), shown.size()));
     const QString diffs = QStringLiteral("difference to the expected art %1, to the other %2").arg(toExpected).arg(toOther);

@@ -221,6 +221,10 @@ void TestMainWindow::picturesAreStretched()
         const QColor c = shown.pixelColor(p);
         QVERIFY2(c.blue() > 80 && c.red() < 90 && c.green() < 100, qPrintable(c.name()));
     }
+    // Painted at 100 %, no button has read its picture drawn at twice the density.
+    fx.window.grab();
+    for (int index : {1, 2, 3, 4, 5, 6, 10})
+        QVERIFY2(fx.window.pictureButton(index)->doubleDensityPending(), qPrintable(QString::number(index)));
 }
 
 // A button shows what the picture loader loaded, clears on the empty picture, and refuses

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -30,6 +31,8 @@ namespace {
 constexpr qsizetype RememberedNavigations = 16;
 // A download this soon after the user's click or key in the page is the user's own.
 constexpr qint64 UserGestureMs = 2000;
+// A second crash of the page within this time counts as "again soon after".
+constexpr qint64 CrashAgainWithinMs = 20000;
 
 // The zoom steps a browser offers, and where the chosen one is kept between runs.
 constexpr qreal ZoomSteps[] = {0.25, 0.33, 0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0, 4.0, 5.0};
@@ -50,6 +53,29 @@ QUrl withoutDefaultPort(QUrl url)
     return url;
 }
 
+// The address as the page understands it: absolute local paths become file URLs.
+QUrl toUrl(const QString &address)
+{
+    // QUrl(path) would turn '#', '%' or spaces in a file name into a different address.
+    if (address.startsWith(QLatin1Char('/')))
+        return QUrl::fromLocalFile(address);
+    return QUrl(address);
+}
+
+// Whether a local file can be shown as a saved page: a non-empty regular file that starts
+// like MHTML.
+bool isSavedPage(const QString &path)
+{
+    QFile file(path);
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() == 0 || !file.open(QIODevice::ReadOnly))
+        return false;
+    // The MIME headers come first; a saved page is a multipart/related message.
+    const QByteArray head = file.read(16 * 1024).toLower();
+    const qsizetype end = head.indexOf("\n\r\n") >= 0 ? head.indexOf("\n\r\n") : head.indexOf("\n\n");
+    return head.left(end).contains("multipart/related");
+}
+
 } // namespace
 
 BrowserPane::BrowserPane(QWidget *parent)
@@ -57,8 +83,6 @@ BrowserPane::BrowserPane(QWidget *parent)
 {
     setObjectName(QStringLiteral("browserPane"));
     setFocusPolicy(Qt::StrongFocus);
-    const qreal saved = panelSettings().value(ZoomKey, 1.0).toReal();
-    m_zoom = std::clamp(saved, ZoomSteps[0], ZoomSteps[std::size(ZoomSteps) - 1]);
 }
 
 BrowserPane::~BrowserPane()
@@ -70,14 +94,6 @@ BrowserPane::~BrowserPane()
     delete m_profile;
 }
 
-QUrl BrowserPane::toUrl(const QString &address)
-{
-    // QUrl(path) would turn '#', '%' or spaces in a file name into a different address.
-    if (address.startsWith(QLatin1Char('/')))
-        return QUrl::fromLocalFile(address);
-    return QUrl(address);
-}
-
 void BrowserPane::navigate(const QString &address)
 {
     const QUrl url = toUrl(address);
@@ -87,23 +103,10 @@ void BrowserPane::navigate(const QString &address)
     if (m_navigated.size() > RememberedNavigations)
         m_navigated.removeFirst();
     if (!m_view) {
-        m_pending = address;
-        m_hasPending = true;
+        m_pending = address; // not empty: the empty address is no valid URL
         return;
     }
     load(address);
-}
-
-bool BrowserPane::isSavedPage(const QString &path)
-{
-    QFile file(path);
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() == 0 || !file.open(QIODevice::ReadOnly))
-        return false;
-    // The MIME headers come first; a saved page is a multipart/related message.
-    const QByteArray head = file.read(16 * 1024).toLower();
-    const qsizetype end = head.indexOf("\n\r\n") >= 0 ? head.indexOf("\n\r\n") : head.indexOf("\n\n");
-    return head.left(end).contains("multipart/related");
 }
 
 void BrowserPane::load(const QString &address)
@@ -124,7 +127,7 @@ void BrowserPane::load(const QString &address)
 
 void BrowserPane::showNotice()
 {
-    m_page->setHtml(BrowserTexts::noticePage(), QUrl(QStringLiteral("about:blank")));
+    m_page->setHtml(BrowserTexts::noticePage, QUrl(QStringLiteral("about:blank")));
 }
 
 void BrowserPane::setWidth(float width)
@@ -151,6 +154,8 @@ void BrowserPane::createEngine()
     m_view = new QWebEngineView(this);
     m_view->setPage(m_page);
     m_view->setGeometry(rect());
+    const qreal savedZoom = panelSettings().value(ZoomKey, 1.0).toReal();
+    m_zoom = std::clamp(savedZoom, ZoomSteps[0], ZoomSteps[std::size(ZoomSteps) - 1]);
     m_view->setZoomFactor(m_zoom);
     m_findBar = new FindBar(this);
     m_findBar->setPage(m_page);
@@ -163,10 +168,8 @@ void BrowserPane::createEngine()
     qApp->installEventFilter(this);
     m_view->show();
     emit engineCreated();
-    if (m_hasPending) {
-        m_hasPending = false;
-        load(m_pending);
-    }
+    if (!m_pending.isEmpty())
+        load(std::exchange(m_pending, QString()));
 }
 
 bool BrowserPane::eventFilter(QObject *watched, QEvent *event)
@@ -227,6 +230,9 @@ void BrowserPane::forward()
 
 void BrowserPane::zoomIn()
 {
+    // Like the other browser keys, nothing without a page; the saved zoom is not read yet.
+    if (!m_view)
+        return;
     for (const qreal step : ZoomSteps) {
         if (step > m_zoom + 0.001) {
             setZoom(step);
@@ -237,6 +243,8 @@ void BrowserPane::zoomIn()
 
 void BrowserPane::zoomOut()
 {
+    if (!m_view)
+        return;
     for (auto it = std::rbegin(ZoomSteps); it != std::rend(ZoomSteps); ++it) {
         if (*it < m_zoom - 0.001) {
             setZoom(*it);
@@ -247,14 +255,14 @@ void BrowserPane::zoomOut()
 
 void BrowserPane::resetZoom()
 {
-    setZoom(1.0);
+    if (m_view)
+        setZoom(1.0);
 }
 
 void BrowserPane::setZoom(qreal factor)
 {
     m_zoom = factor;
-    if (m_view)
-        m_view->setZoomFactor(factor);
+    m_view->setZoomFactor(factor);
     panelSettings().setValue(ZoomKey, factor);
 }
 

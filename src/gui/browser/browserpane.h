@@ -46,19 +46,10 @@ public:
     void zoomIn();
     void zoomOut();
     void resetZoom();
-    qreal zoomFactor() const { return m_zoom; }
     void openFindBar();
     FindBar *findBar() const { return m_findBar; }
     QWebEngineView *view() const { return m_view; }
     WebPage *page() const { return m_page; }
-
-    // The address as the page understands it: absolute local paths become file URLs.
-    static QUrl toUrl(const QString &address);
-    // Whether a local file can be shown as a saved page: a non-empty regular file that
-    // starts like MHTML.
-    static bool isSavedPage(const QString &path);
-    // A second crash within this time counts as "again soon after".
-    static constexpr qint64 CrashAgainWithinMs = 20000;
 
 signals:
     // A navigation failed; the address is the text that was navigated where known.
@@ -83,12 +74,11 @@ private:
     QWebEngineProfile *m_profile = nullptr;
     WebPage *m_page = nullptr;
     QWebEngineView *m_view = nullptr;
-    QString m_pending;
-    bool m_hasPending = false;
+    QString m_pending; // asked for before the engine existed; empty when nothing is
     // Recent navigations: the text asked for and the URL it became, newest last.
     QList<std::pair<QUrl, QString>> m_navigated;
     FindBar *m_findBar = nullptr;
-    qreal m_zoom = 1.0;
+    qreal m_zoom = 1.0; // read with the engine, which alone uses it
     QElapsedTimer m_lastCrash;
     QElapsedTimer m_lastUserInput; // the user's last click or key in the page
 };

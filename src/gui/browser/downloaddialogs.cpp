@@ -100,8 +100,8 @@ void DownloadDialogs::informDone(const QString &title, const QString &text, cons
 {
     auto *box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Close, m_parent);
     box->setObjectName(QStringLiteral("downloadDone"));
-    QPushButton *open = box->addButton(BrowserTexts::openLabel(), QMessageBox::ActionRole);
-    QPushButton *folder = box->addButton(BrowserTexts::showInFolderLabel(), QMessageBox::ActionRole);
+    QPushButton *open = box->addButton(BrowserTexts::openLabel, QMessageBox::ActionRole);
+    QPushButton *folder = box->addButton(BrowserTexts::showInFolderLabel, QMessageBox::ActionRole);
     box->setDefaultButton(open);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
@@ -116,8 +116,8 @@ void DownloadDialogs::informDone(const QString &title, const QString &text, cons
 
 void DownloadDialogs::openProgress(quint32 id, const QString &label, std::function<void()> cancel)
 {
-    auto *dialog = new QProgressDialog(label, BrowserTexts::cancelDownload(), 0, 0, m_parent);
-    dialog->setWindowTitle(BrowserTexts::progressTitle());
+    auto *dialog = new QProgressDialog(label, BrowserTexts::cancelDownload, 0, 0, m_parent);
+    dialog->setWindowTitle(BrowserTexts::progressTitle);
     dialog->setWindowModality(Qt::NonModal);
     dialog->setAutoClose(false);
     dialog->setAutoReset(false);

@@ -102,7 +102,7 @@ void DownloadManager::refuse(Request *download)
     if (!m_refusalQuietUntil.hasExpired())
         return;
     m_refusalQuietUntil = QDeadlineTimer(UnrequestedPeriodMs);
-    m_ui->inform(IDownloadUi::Notice::Refused, BrowserTexts::refusedTitle(), BrowserTexts::refusedText());
+    m_ui->inform(IDownloadUi::Notice::Refused, BrowserTexts::refusedTitle, BrowserTexts::refusedText);
 }
 
 void DownloadManager::handle(Request *download)
@@ -129,7 +129,7 @@ void DownloadManager::handle(Request *download)
     // The engine drops a download quietly when it cannot create the folder: tell the user.
     if (!QDir().mkpath(target.absolutePath())) {
         download->cancel();
-        m_ui->inform(IDownloadUi::Notice::Failed, BrowserTexts::failedTitle(), BrowserTexts::failedText(target.fileName(), Request::FileFailed));
+        informFailed(target.fileName(), Request::FileFailed);
         return;
     }
     download->setDownloadDirectory(target.absolutePath());
@@ -142,10 +142,10 @@ QString DownloadManager::chooseTarget(const QString &suggestedName)
 {
     QString path = proposedPath(defaultFolder(), suggestedName);
     for (;;) {
-        path = m_ui->askSavePath(BrowserTexts::saveTitle(), path);
+        path = m_ui->askSavePath(BrowserTexts::saveTitle, path);
         if (path.isEmpty())
             return {};
-        if (!QFileInfo::exists(path) || m_ui->confirm(BrowserTexts::overwriteTitle(), BrowserTexts::overwriteText(path)))
+        if (!QFileInfo::exists(path) || m_ui->confirm(BrowserTexts::overwriteTitle, BrowserTexts::overwriteText(path)))
             return path;
         // No to replacing: back to the choice of a name, as the user may want another one.
     }
@@ -174,10 +174,15 @@ void DownloadManager::track(Request *download)
             return;
         const Request::DownloadInterruptReason reason = download->interruptReason();
         m_ui->closeProgress(download->id());
-        m_ui->inform(IDownloadUi::Notice::Failed, BrowserTexts::failedTitle(), BrowserTexts::failedText(download->downloadFileName(), reason));
+        informFailed(download->downloadFileName(), reason);
         m_failed.insert(download->id());
         download->cancel();
     });
+}
+
+void DownloadManager::informFailed(const QString &fileName, Request::DownloadInterruptReason reason)
+{
+    m_ui->inform(IDownloadUi::Notice::Failed, BrowserTexts::failedTitle, BrowserTexts::failedText(fileName, reason));
 }
 
 void DownloadManager::finish(Request *download, Request::DownloadState state)
@@ -186,14 +191,13 @@ void DownloadManager::finish(Request *download, Request::DownloadState state)
     switch (state) {
     case Request::DownloadCompleted:
         m_ui->closeProgress(download->id());
-        m_ui->informDone(BrowserTexts::doneTitle(), BrowserTexts::doneText(path), path);
+        m_ui->informDone(BrowserTexts::doneTitle, BrowserTexts::doneText(path), path);
         break;
     case Request::DownloadInterrupted:
         m_ui->closeProgress(download->id());
         if (m_failed.contains(download->id()))
             break; // already told
-        m_ui->inform(IDownloadUi::Notice::Failed, BrowserTexts::failedTitle(),
-                     BrowserTexts::failedText(download->downloadFileName(), download->interruptReason()));
+        informFailed(download->downloadFileName(), download->interruptReason());
         break;
     case Request::DownloadCancelled:
         // Cancelled by the user (or by the program ending): nothing to tell.

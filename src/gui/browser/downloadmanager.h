@@ -53,6 +53,8 @@ private:
     QString chooseTarget(const QString &suggestedName);
     void track(QWebEngineDownloadRequest *download);
     void finish(QWebEngineDownloadRequest *download, QWebEngineDownloadRequest::DownloadState state);
+    // The one notice of a failed download, whichever way it failed.
+    void informFailed(const QString &fileName, QWebEngineDownloadRequest::DownloadInterruptReason reason);
 
     std::unique_ptr<IDownloadUi> m_ui;
     QSet<quint32> m_failed; // downloads the user has been told about already

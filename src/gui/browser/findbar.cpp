@@ -20,13 +20,13 @@ FindBar::FindBar(QWidget *parent)
     setAutoFillBackground(true);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 3, 6, 3);
-    auto *label = new QLabel(BrowserTexts::findLabel(), this);
+    auto *label = new QLabel(BrowserTexts::findLabel, this);
     m_field = new QLineEdit(this);
-    m_field->setAccessibleName(BrowserTexts::findFieldName());
+    m_field->setAccessibleName(BrowserTexts::findFieldName);
     label->setBuddy(m_field);
     auto *closeButton = new QToolButton(this);
-    closeButton->setText(BrowserTexts::findClose());
-    closeButton->setAccessibleName(BrowserTexts::findCloseName());
+    closeButton->setText(BrowserTexts::findClose);
+    closeButton->setAccessibleName(BrowserTexts::findCloseName);
     layout->addWidget(label);
     layout->addWidget(m_field, 1);
     layout->addWidget(closeButton);

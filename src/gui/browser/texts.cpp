@@ -47,16 +47,6 @@ QString failureText(Request::DownloadInterruptReason reason)
     return QStringLiteral("下载没有完成。请稍后重新下载。");
 }
 
-QString saveTitle()
-{
-    return QStringLiteral("保存文件");
-}
-
-QString overwriteTitle()
-{
-    return QStringLiteral("文件已存在");
-}
-
 QString overwriteText(const QString &path)
 {
     return QStringLiteral("“%1”已经存在。\n要用下载的文件替换它吗？").arg(QDir::toNativeSeparators(path));
@@ -67,84 +57,14 @@ QString progressLabel(const QString &fileName)
     return QStringLiteral("正在下载“%1”……").arg(fileName);
 }
 
-QString doneTitle()
-{
-    return QStringLiteral("下载完成");
-}
-
 QString doneText(const QString &path)
 {
     return QStringLiteral("文件已保存到：\n%1").arg(QDir::toNativeSeparators(path));
 }
 
-QString openLabel()
-{
-    return QStringLiteral("打开");
-}
-
-QString showInFolderLabel()
-{
-    return QStringLiteral("打开所在文件夹");
-}
-
-QString findLabel()
-{
-    return QStringLiteral("查找：");
-}
-
-QString findFieldName()
-{
-    return QStringLiteral("在网页中查找");
-}
-
-QString findClose()
-{
-    return QStringLiteral("关闭");
-}
-
-QString findCloseName()
-{
-    return QStringLiteral("关闭查找栏");
-}
-
-QString failedTitle()
-{
-    return QStringLiteral("下载失败");
-}
-
 QString failedText(const QString &fileName, Request::DownloadInterruptReason reason)
 {
     return QStringLiteral("“%1”下载失败。\n%2").arg(fileName, failureText(reason));
-}
-
-QString refusedTitle()
-{
-    return QStringLiteral("已阻止下载");
-}
-
-QString refusedText()
-{
-    return QStringLiteral("网页自动发起了多个下载，面板已将其阻止。\n如需下载文件，请在网页上点击下载链接。");
-}
-
-QString noticePage()
-{
-    return QStringLiteral("<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
-                          "<title>无法打开社区页面</title></head>"
-                          "<body style=\"font-family: sans-serif; padding: 24px; color: #2b2b40\">"
-                          "<h1 style=\"font-size: 20px; color: #33338a\">暂时无法打开产品页面</h1>"
-                          "<p>面板无法连接到社区网站。请检查网络连接，稍后重新启动面板。</p>"
-                          "<p>左侧的按钮仍可打开社区的其他页面。</p></body></html>");
-}
-
-QString progressTitle()
-{
-    return QStringLiteral("下载");
-}
-
-QString cancelDownload()
-{
-    return QStringLiteral("取消下载");
 }
 
 } // namespace kv::BrowserTexts

@@ -11,29 +11,34 @@ namespace kv::BrowserTexts {
 // What the user is told about a failed download: never the engine's own wording.
 QString failureText(QWebEngineDownloadRequest::DownloadInterruptReason reason);
 
-QString saveTitle();
-QString overwriteTitle();
+inline const QString saveTitle = QStringLiteral("保存文件");
+inline const QString overwriteTitle = QStringLiteral("文件已存在");
 QString overwriteText(const QString &path);
-QString progressTitle();
+inline const QString progressTitle = QStringLiteral("下载");
 QString progressLabel(const QString &fileName);
-QString cancelDownload();
-QString doneTitle();
+inline const QString cancelDownload = QStringLiteral("取消下载");
+inline const QString doneTitle = QStringLiteral("下载完成");
 QString doneText(const QString &path);
 // The finished download's notice: open the file, or show it in its folder.
-QString openLabel();
-QString showInFolderLabel();
-QString failedTitle();
+inline const QString openLabel = QStringLiteral("打开");
+inline const QString showInFolderLabel = QStringLiteral("打开所在文件夹");
+inline const QString failedTitle = QStringLiteral("下载失败");
 QString failedText(const QString &fileName, QWebEngineDownloadRequest::DownloadInterruptReason reason);
-QString refusedTitle();
-QString refusedText();
+inline const QString refusedTitle = QStringLiteral("已阻止下载");
+inline const QString refusedText = QStringLiteral("网页自动发起了多个下载，面板已将其阻止。\n如需下载文件，请在网页上点击下载链接。");
 
 // The find bar: its label, its close button, and what screen readers call them.
-QString findLabel();
-QString findFieldName();
-QString findClose();
-QString findCloseName();
+inline const QString findLabel = QStringLiteral("查找：");
+inline const QString findFieldName = QStringLiteral("在网页中查找");
+inline const QString findClose = QStringLiteral("关闭");
+inline const QString findCloseName = QStringLiteral("关闭查找栏");
 
 // The page the pane shows when the product page fails and no error page can be shown.
-QString noticePage();
+inline const QString noticePage = QStringLiteral("<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
+                                                 "<title>无法打开社区页面</title></head>"
+                                                 "<body style=\"font-family: sans-serif; padding: 24px; color: #2b2b40\">"
+                                                 "<h1 style=\"font-size: 20px; color: #33338a\">暂时无法打开产品页面</h1>"
+                                                 "<p>面板无法连接到社区网站。请检查网络连接，稍后重新启动面板。</p>"
+                                                 "<p>左侧的按钮仍可打开社区的其他页面。</p></body></html>");
 
 } // namespace kv::BrowserTexts

@@ -104,9 +104,9 @@ void TestDownloadNotice::buttonOpens_data()
 
     const QString file = QUrl::fromLocalFile(m_file).toString(QUrl::FullyEncoded);
     const QString folder = QUrl::fromLocalFile(m_folder.path()).toString(QUrl::FullyEncoded);
-    QTest::newRow("open the file") << BrowserTexts::openLabel() << true << QString() << file;
-    QTest::newRow("show in the file manager") << BrowserTexts::showInFolderLabel() << true << file << QString();
-    QTest::newRow("no file manager: open the folder") << BrowserTexts::showInFolderLabel() << false << QString() << folder;
+    QTest::newRow("open the file") << BrowserTexts::openLabel << true << QString() << file;
+    QTest::newRow("show in the file manager") << BrowserTexts::showInFolderLabel << true << file << QString();
+    QTest::newRow("no file manager: open the folder") << BrowserTexts::showInFolderLabel << false << QString() << folder;
     QTest::newRow("just close") << QStringLiteral("close") << true << QString() << QString();
 }
 
@@ -124,7 +124,7 @@ void TestDownloadNotice::buttonOpens()
         bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
 
     DownloadDialogs dialogs(&m_window);
-    dialogs.informDone(BrowserTexts::doneTitle(), BrowserTexts::doneText(m_file), m_file);
+    dialogs.informDone(BrowserTexts::doneTitle, BrowserTexts::doneText(m_file), m_file);
     QMessageBox *box = notice();
     QVERIFY(box);
     QTRY_VERIFY(box->isVisible());

@@ -446,7 +446,7 @@ void TestDownloads::pageCannotBuryTheUserInQuestions()
         // A few questions, then the rest are refused without one, with a single notice.
         QCOMPARE(m_user->proposals.size(), DownloadManager::UnrequestedLimit);
         QCOMPARE(refusals.size(), 1);
-        QCOMPARE(refusals[0].title, BrowserTexts::refusedTitle());
+        QCOMPARE(refusals[0].title, BrowserTexts::refusedTitle);
     }
     QVERIFY(QDir(m_downloads).isEmpty());
 }
