@@ -24,7 +24,6 @@ class WindowPort
 public:
     virtual ~WindowPort() = default;
     virtual void setTitle(const QString &title) = 0;
-    virtual QString title() const = 0;
     // Client area in pixels; 0 x 0 while minimised.
     virtual float clientWidth() const = 0;
     virtual float clientHeight() const = 0;

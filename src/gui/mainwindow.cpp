@@ -196,11 +196,6 @@ void MainWindow::setTitle(const QString &title)
     setWindowTitle(title);
 }
 
-QString MainWindow::title() const
-{
-    return windowTitle();
-}
-
 float MainWindow::clientWidth() const
 {
     // Qt keeps the last size while minimised; the controller expects an empty client area.

@@ -36,7 +36,6 @@ public:
     void setStartEngineAfterFirstPaint(bool on) { m_startEngineAfterFirstPaint = on; }
 
     void setTitle(const QString &title) override;
-    QString title() const override;
     float clientWidth() const override;
     float clientHeight() const override;
 

@@ -36,7 +36,7 @@ class FakeWindowPart : public WindowPort
 public:
     FakeWindowPart(Journal &j, Failures &f) : m_j(j), m_f(f) {}
     void setTitle(const QString &t) override { m_f.check("title"); m_title = t; m_j << "title:" + t; }
-    QString title() const override { return m_title; }
+    QString title() const { return m_title; }
     float clientWidth() const override { m_f.check("clientWidth"); return width; }
     float clientHeight() const override { m_f.check("clientHeight"); return height; }
     float width = 890, height = 550;
