@@ -293,7 +293,6 @@ class Look:
         c.bevel(61, 53, 8, 18, self.light, pressed=True)
         c.bevel(0, 72, 125, 38, self.face)
         c.bevel(126, 72, 150, 38, self.face)
-        c.centred(126, 72, 150, 20, "VELMORIA", self.accent)
         c.bevel(179, 0, 25, 38, self.face)
         for x, y in ((0, 111), (23, 111), (46, 111), (54, 111), (100, 111), (123, 111), (154, 111), (177, 111),
                      (200, 111), (204, 111), (227, 111), (250, 111)):

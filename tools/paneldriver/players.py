@@ -227,27 +227,36 @@ class Audacious(Player):
 
     Audacious keeps the chosen interface in its plugin registry, which it writes itself: a
     first run without any interface (--headless) writes it, then the classic interface is
-    switched on there. The skin is `skin=` in section [skins] of its config file."""
+    switched on there (classic=False leaves the GTK interface on, as a fresh user has it).
+    The skin, when given, is `skin=` in section [skins] of its config file; without one the
+    config file stays as it is. Needs a session bus: Audacious is one instance per bus."""
 
     name = "audacious"
-    INTERFACES = ("gtkui.so", "skins.so")  # off, on
+
+    def __init__(self, home, skin=None, env=None, classic=True):
+        super().__init__(home, skin, env)
+        self.classic = classic
 
     def config_dir(self):
         return os.path.join(self.env["XDG_CONFIG_HOME"], "audacious")
 
     def prepare(self):
+        if not self.env.get("DBUS_SESSION_BUS_ADDRESS"):
+            raise RuntimeError("Audacious needs a session bus (DBUS_SESSION_BUS_ADDRESS)")
         registry = os.path.join(self.config_dir(), "plugin-registry")
         if not os.path.exists(registry):
             with open(self.log_path, "ab") as log:
                 first = _popen(["audacious", "--headless"], self.env, log)
             try:
-                # Plugins are scanned and the registry written once it has claimed its bus name
-                # (or found no bus); its end writes the registry.
+                # It claims its bus name once its plugins are scanned; it writes the registry
+                # when it ends.
                 wait_for(lambda: first.poll() is not None or self._bus_name_owned(), 60, 0.1,
                          "audacious --headless")
             finally:
                 first.terminate()
                 first.wait(30)
+            if not os.path.exists(registry):
+                raise RuntimeError(f"audacious --headless wrote no plugin registry:\n{self.output()}")
         self._switch_interface(registry)
         self._set_skin()
 
@@ -259,14 +268,18 @@ class Audacious(Player):
         return "boolean true" in out
 
     def _switch_interface(self, registry):
+        enabled = {"gtkui.so": not self.classic, "skins.so": self.classic}
         with open(registry) as f:
             lines = f.read().split("\n")
-        current = None
+        current, seen = None, set()
         for i, line in enumerate(lines):
             if re.match(r"^[a-z]+ /", line):
                 current = os.path.basename(line.split(" ", 1)[1])
-            elif line.startswith("enabled ") and current in self.INTERFACES:
-                lines[i] = "enabled %d" % self.INTERFACES.index(current)
+            elif line.startswith("enabled ") and current in enabled:
+                lines[i] = "enabled %d" % enabled[current]
+                seen.add(current)
+        if seen != set(enabled):
+            raise RuntimeError(f"{registry} lists no {' or '.join(sorted(set(enabled) - seen))}")
         with open(registry, "w") as f:
             f.write("\n".join(lines))
 
