@@ -65,6 +65,7 @@ def window_geometry(window):
 
 
 def window_class(window):
+    """The WM_CLASS of a window: its instance and class names."""
     out = subprocess.run(["xprop", "-id", str(window), "WM_CLASS"], capture_output=True, text=True, timeout=30)
     return re.findall(r'"([^"]*)"', out.stdout)
 
@@ -101,11 +102,13 @@ def player_running(name, home):
 
 def read_picture(path):
     """An image file (BMP, PNG, ...) as (width, height, RGB bytes), through ImageMagick."""
-    out = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True, timeout=60)
-    size = subprocess.run(["identify", "-format", "%w %h\n", path], capture_output=True, text=True, check=True,
-                          timeout=60).stdout.split()
-    width, height = int(size[0]), int(size[1])
-    return width, height, out.stdout[:width * height * 3]
+    out = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], capture_output=True, check=True,
+                         timeout=60).stdout
+    header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", out)
+    if header is None:
+        raise ValueError(f"{path}: not read as a picture")
+    width, height = int(header[1]), int(header[2])
+    return width, height, out[header.end():header.end() + width * height * 3]
 
 
 def skin_main_picture(skin, workdir):
