@@ -18,8 +18,8 @@ import zipfile
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tools", "paneldriver"))
-from players import (Audacious, Qmmp, install_skin, installed, main_window_match,  # noqa: E402
-                     running_players, skin_complaints, skin_folder, skin_main_picture)
+from players import (BUTTON_REGIONS, Audacious, Qmmp, install_skin, installed,  # noqa: E402
+                     main_window_match, running_players, skin_complaints, skin_folder, skin_picture)
 
 SKINS = os.path.join(ROOT, "tools", "demosite", "site", "www", "softad", "skins")
 DEBIAN_SKIN = "/usr/share/audacious/Skins/Debian"
@@ -60,10 +60,13 @@ class SkinsInPlayers(unittest.TestCase):
                     mapped = time.monotonic() - started
                     self.assertEqual(running_players(home).get(kind), player.proc.pid)
                     shot = player.grab(window, os.path.join(self.work, f"{kind}-{name}.png"))
-                    main = skin_main_picture(folder, self.work)
-                    score = main_window_match(shot, main)
-                print(f"{kind}: {name}: main window mapped after {mapped:.2f} s, "
-                      f"{score:.1%} of it as main.bmp", file=sys.stderr)
+                main = skin_picture(folder, "main", self.work)
+                score = main_window_match(shot, main)
+                # Qmmp takes a picture the skin lacks from its own skin without a word: the
+                # buttons show that it drew them from this skin.
+                buttons = main_window_match(shot, skin_picture(folder, "cbuttons", self.work), BUTTON_REGIONS)
+                print(f"{kind}: {name}: main window mapped after {mapped:.2f} s, {score:.1%} of it as "
+                      f"main.bmp, {buttons:.1%} of its buttons as cbuttons.bmp", file=sys.stderr)
                 self.assertNotIn(kind, running_players(home))
                 self.assertEqual(player.proc.returncode, 0, player.output())
                 complaints = skin_complaints(player.output())
@@ -72,6 +75,7 @@ class SkinsInPlayers(unittest.TestCase):
                     complaints = [c for c in complaints if "region.txt" not in c]
                 self.assertEqual(complaints, [])
                 self.assertGreaterEqual(score, SHOWN, f"{shot} does not show {main}")
+                self.assertGreaterEqual(buttons, SHOWN, f"{shot} does not show the skin's buttons")
                 if kind == "qmmp":
                     self.assertIn(f"Skin: using {folder}", player.output())
                 shown[name] = (shot, main)

@@ -33,6 +33,9 @@ MAIN_SIZE = (275, 116)
 # buttons, sliders, digits or song title on top): the left and right frame, the display below
 # the visualisation and the band below the transport buttons. (x, y, width, height).
 MAIN_REGIONS = ((0, 14, 8, 102), (268, 14, 7, 102), (18, 60, 82, 10), (0, 108, 275, 8))
+# The transport buttons, up, as both players draw them from cbuttons.bmp: (x, y, width,
+# height) in the window, then the top left corner of their picture in the bitmap.
+BUTTON_REGIONS = ((16, 88, 114, 18, 0, 0),)
 # What the players say about a skin they cannot use, or use only in part.
 SKIN_COMPLAINTS = re.compile(r"Skin does not contain|Unable to load skin|Skin loading failed|"
                              r"Unable to extract skin archive|Unable to load any skin|"  # Audacious
@@ -111,38 +114,50 @@ def read_picture(path):
     return width, height, out[header.end():header.end() + width * height * 3]
 
 
-def skin_main_picture(skin, workdir):
-    """The path of a skin's main window picture (main.bmp or main.png, any case), from a skin
-    folder or a skin archive (top level or one folder below it; unpacked into workdir)."""
+def skin_picture(skin, name, workdir):
+    """The path of one of a skin's pictures (name without extension: "main", "cbuttons", ...;
+    BMP or PNG, any case), from a skin folder or a skin archive (top level or one folder below
+    it; copied out into workdir)."""
+    wanted = (name + ".bmp", name + ".png")
     if os.path.isfile(skin):
         with zipfile.ZipFile(skin) as z:
-            for name in z.namelist():
-                parts = name.split("/")
-                if len(parts) <= 2 and parts[-1].lower() in ("main.bmp", "main.png"):
+            for entry in z.namelist():
+                parts = entry.split("/")
+                if len(parts) <= 2 and parts[-1].lower() in wanted:
                     target = os.path.join(workdir, parts[-1].lower())
                     with open(target, "wb") as f:
-                        f.write(z.read(name))
+                        f.write(z.read(entry))
                     return target
-        raise FileNotFoundError(f"{skin} holds no main picture")
-    for name in sorted(os.listdir(skin)):
-        if name.lower() in ("main.bmp", "main.png"):
-            return os.path.join(skin, name)
-    raise FileNotFoundError(f"{skin} holds no main picture")
+    else:
+        for entry in sorted(os.listdir(skin)):
+            if entry.lower() in wanted:
+                return os.path.join(skin, entry)
+    raise FileNotFoundError(f"{skin} holds no {name} picture")
 
 
-def main_window_match(shot, main_picture, regions=MAIN_REGIONS, tolerance=24):
+def skin_main_picture(skin, workdir):
+    """The path of a skin's main window picture (see skin_picture)."""
+    return skin_picture(skin, "main", workdir)
+
+
+def main_window_match(shot, picture, regions=MAIN_REGIONS, tolerance=24):
     """The share (0 to 1) of the pixels in regions of a grabbed main window (an image file)
-    that match the skin's main picture within tolerance per colour channel."""
+    that match a skin's picture within tolerance per colour channel. A region is (x, y,
+    width, height), in the window and the picture alike (the main picture), or (x, y, width,
+    height, picture_x, picture_y) for a picture the window shows a part of elsewhere."""
     sw, sh, shot_px = read_picture(shot)
-    mw, mh, main_px = read_picture(main_picture)
+    pw, ph, picture_px = read_picture(picture)
     same = total = 0
-    for rx, ry, rw, rh in regions:
-        for y in range(ry, min(ry + rh, sh, mh)):
-            for x in range(rx, min(rx + rw, sw, mw)):
-                a = (y * sw + x) * 3
-                b = (y * mw + x) * 3
+    for rx, ry, rw, rh, *origin in regions:
+        px, py = origin or (rx, ry)
+        for dy in range(rh):
+            for dx in range(rw):
+                if not (ry + dy < sh and rx + dx < sw and py + dy < ph and px + dx < pw):
+                    continue
+                a = ((ry + dy) * sw + rx + dx) * 3
+                b = ((py + dy) * pw + px + dx) * 3
                 total += 1
-                if all(abs(shot_px[a + i] - main_px[b + i]) <= tolerance for i in range(3)):
+                if all(abs(shot_px[a + i] - picture_px[b + i]) <= tolerance for i in range(3)):
                     same += 1
     return same / total if total else 0.0
 
