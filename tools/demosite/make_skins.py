@@ -5,7 +5,7 @@
 Each skin is a complete classic skin: every bitmap the players crop their windows from, in
 the classic sizes (the sizes the skins shipped with Audacious have), with pledit.txt,
 viscolor.txt and region.txt, in its own colours and with its name on the main window, drawn
-with a small built-in font. The output is byte-for-byte reproducible (pure Python drawing,
+from glyphs kept in this script. The output is byte-for-byte reproducible (pure Python drawing,
 stored zip entries, fixed dates), so the committed files can be regenerated and compared.
 """
 import argparse
@@ -47,6 +47,38 @@ FONT = {
     '^': '.#. #.# ... ... ...', '$': '.## ##. .#. .## ##.', '#': '#.# ### #.# ### #.#', '@': '.#. #.# ### #.. .##',
     '\\': '#.. #.. .#. ..# ..#', '|': '.#. .#. .#. .#. .#.', '<': '..# .#. #.. .#. ..#', '>': '#.. .#. ..# .#. #..',
 }
+# The skins' Chinese names, 12x12: drawn once from WenQuanYi Micro Hei (fonts-wqy-microhei) at
+# 12 px without smoothing, touched up by hand, and kept here so no font renderer is involved.
+HANZI = {
+    '月': (
+        "............", "..########..", "..#......#..", "..########..",
+        "..#......#..", "..#......#..", "..########..", "..#......#..",
+        "..#......#..", ".#.......#..", ".#.....###..", "............"),
+    '光': (
+        ".....#......", "..#..#...#..", "..##.#...#..", "...#.#..#...",
+        ".....#......", ".##########.", "....#..#....", "....#..#....",
+        "...#...#....", "..#....#..#.", ".#.....####.", "............"),
+    '蓝': (
+        "....#.......", ".##########.", "....#...#...", "....#..#....",
+        "..#.#..####.", "..#.#.#.#...", "..#.#...#...", "..########..",
+        "..#.#..#.#..", "..#.#..#.#..", ".##########.", "............"),
+    '青': (
+        ".....#......", ".##########.", "...######...", ".....#......",
+        ".##########.", "..########..", "..#......#..", "..########..",
+        "..#......#..", "..#....###..", "............", "............"),
+    '玉': (
+        "............", ".##########.", ".....#......", ".....#......",
+        ".....#......", "..########..", ".....#......", ".....#..#...",
+        ".....#...#..", ".....#......", ".##########.", "............"),
+    '琥': (
+        ".......#....", ".###...####.", "..#..######.", "..#.#..#..#.",
+        ".####.###.#.", "..#.#..#..#.", "..#.#...##..", "..#.#.####..",
+        "..###.#..#..", ".#..#.#..##.", "....##...##.", "............"),
+    '珀': (
+        ".......##...", ".###...#....", "..#..######.", "..#..#....#.",
+        ".###.#....#.", "..#..######.", "..#..#....#.", "..#..#....#.",
+        "..##.#....#.", ".#...######.", ".....#....#.", "............"),
+}
 # The glyphs of text.bmp, row by row, in the classic order (5x6 cells).
 TEXT_ROWS = ('ABCDEFGHIJKLMNOPQRSTUVWXYZ"@  ', "0123456789..:()-'!_+\\/[]^&%,=$#", "   ?*")
 
@@ -86,6 +118,13 @@ class Canvas:
                 if ink == "#":
                     self.rect(x + (n * 4 + i % 3) * scale, y + (i // 3) * scale, scale, scale, colour)
 
+    def hanzi(self, x, y, words, colour):
+        for n, char in enumerate(words):
+            for row, line in enumerate(HANZI[char]):
+                for col, ink in enumerate(line):
+                    if ink == "#":
+                        self.rect(x + n * 13 + col, y + row, 1, 1, colour)
+
     def centred(self, x, y, w, h, words, colour, scale=1):
         self.text(x + (w - (len(words) * 4 - 1) * scale) // 2, y + (h - 5 * scale) // 2, words, colour, scale)
 
@@ -118,8 +157,8 @@ def mix(a, b, t):
 class Look:
     """The colours of one skin and the bitmaps drawn in them."""
 
-    def __init__(self, name, dark, light, accent):
-        self.name, self.dark, self.light, self.accent = name, dark, light, accent
+    def __init__(self, title, name, dark, light, accent):
+        self.title, self.name, self.dark, self.light, self.accent = title, name, dark, light, accent
         self.face = mix(dark, light, 0.35)
         self.screen = mix(dark, (0, 0, 0), 0.6)
 
@@ -135,7 +174,8 @@ class Look:
         c.text(128, 43, "KBPS", self.accent)
         c.text(173, 43, "KHZ", self.accent)
         # The skin's name, in the display below the visualisation.
-        c.text(24, 60, self.name, self.light, scale=2)
+        c.hanzi(24, 60, self.title, self.light)
+        c.text(26 + 13 * len(self.title), 66, self.name, self.accent)
         c.bevel(107, 57, 68, 13, self.face, pressed=True)
         c.bevel(177, 57, 38, 13, self.face, pressed=True)
         c.bevel(16, 72, 248, 10, self.face, pressed=True)
@@ -346,7 +386,7 @@ def skin(title, name, dark, light, accent, folder):
     readme = (f"Velmoria 系列皮肤：{title}\r\n"
               "来源：Kelvore 皮肤社区（演示文件）\r\n"
               "用法：把本文件放进 Winamp 的 Skins 文件夹。\r\n").encode("utf-8")
-    entries = Look(name, dark, light, accent).files() + [("readme.txt", readme)]
+    entries = Look(title, name, dark, light, accent).files() + [("readme.txt", readme)]
     prefix = folder + "/" if folder else ""
     return archive([(prefix + entry, data) for entry, data in entries])
 

@@ -32,7 +32,7 @@ MAIN_SIZE = (275, 116)
 # Parts of the main window that both players leave as the skin's main picture draws them (no
 # buttons, sliders, digits or song title on top): the left and right frame, the display below
 # the visualisation and the band below the transport buttons. (x, y, width, height).
-MAIN_REGIONS = ((0, 14, 8, 102), (268, 14, 7, 102), (18, 60, 82, 10), (0, 108, 275, 8))
+MAIN_REGIONS = ((0, 14, 8, 102), (268, 14, 7, 102), (18, 60, 82, 12), (0, 108, 275, 8))
 # The transport buttons, up, as both players draw them from cbuttons.bmp: (x, y, width,
 # height) in the window, then the top left corner of their picture in the bitmap.
 BUTTON_REGIONS = ((16, 88, 114, 18, 0, 0),)
