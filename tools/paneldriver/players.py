@@ -331,12 +331,12 @@ class Qmmp(Player):
 
     Qmmp allows one instance per user, found through /tmp/qmmp.sock.UID whatever the HOME:
     a second one only passes its command line to the first and ends. So runs of this class
-    take turns (a lock file beside that socket), and one refuses to start while a Qmmp that
-    is not this class's runs for the same user."""
+    take turns (a lock file in the temporary folder), and one waits (at most lock_timeout s)
+    while a Qmmp that is not this class's runs for the same user."""
 
     name = "qmmp"
 
-    def __init__(self, home, skin=None, env=None, lock_timeout=600):
+    def __init__(self, home, skin=None, env=None, lock_timeout=120):
         super().__init__(home, skin, env)
         self.lock_timeout = lock_timeout
         self.lock = None
@@ -378,9 +378,12 @@ class Qmmp(Player):
             except BlockingIOError:
                 return False
         wait_for(locked, self.lock_timeout, 0.2, "the turn to run Qmmp")
-        if self._socket_live():
+        try:
+            wait_for(lambda: not self._socket_live(), self.lock_timeout, 0.5,
+                     f"the end of another Qmmp of this user ({self._socket_path()})")
+        except TimeoutError:
             self._release()
-            raise RuntimeError(f"another Qmmp of this user runs ({self._socket_path()})")
+            raise
 
     def _release(self):
         if self.lock is not None:
