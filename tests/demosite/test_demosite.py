@@ -13,6 +13,7 @@ import json
 import os
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -27,6 +28,15 @@ DEMO = os.path.join(ROOT, "tools", "demosite")
 SERVER = os.path.join(DEMO, "server.py")
 SKINS = os.path.join(DEMO, "site", "www", "softad", "skins")
 ERROR_PAGE = os.path.join(ROOT, "assets", "kverror.mht")
+# The bitmaps of a classic skin and the sizes the players crop them at (those of the skins
+# Debian's Audacious ships), and the text files beside them.
+CLASSIC_BITMAPS = {
+    "main": (275, 116), "titlebar": (344, 87), "cbuttons": (136, 36), "shufrep": (92, 85),
+    "playpaus": (42, 9), "monoster": (58, 24), "posbar": (307, 10), "volume": (68, 433),
+    "balance": (68, 433), "text": (155, 18), "numbers": (99, 13), "eqmain": (275, 315),
+    "eq_ex": (275, 82), "pledit": (280, 186),
+}
+CLASSIC_TEXTS = ("pledit.txt", "viscolor.txt", "region.txt")
 
 SITE = "www.kelvore.example"
 FORUM = "bbs.kelvore.example"
@@ -241,7 +251,8 @@ class SiteTest(unittest.TestCase):
 
     def test_skin_files_are_served_byte_for_byte(self):
         names = sorted(os.listdir(SKINS))
-        self.assertEqual(names, ["velmoria_jade.wsz", "velmoria_moonblue.wsz", "velmoria_pack.zip"])
+        self.assertEqual(names, ["velmoria_amber.wsz", "velmoria_jade.wsz", "velmoria_moonblue.wsz",
+                                 "velmoria_pack.zip"])
         _, index = self.site.request("/softad/softad_velmoria_index.htm")
         linked = {link for tag, _, link, _ in parse(index).links if tag == "a"}
         for name in names:
@@ -260,6 +271,36 @@ class SiteTest(unittest.TestCase):
                     self.assertEqual(disposition, 'attachment; filename="%s"' % name)
                 else:
                     self.assertIsNone(disposition)
+
+    def test_skins_are_complete_classic_skins(self):
+        with open(os.path.join(SKINS, "velmoria_pack.zip"), "rb") as f, zipfile.ZipFile(f) as pack:
+            packed = {name: pack.read(name) for name in pack.namelist()}
+        singles = sorted(n for n in os.listdir(SKINS) if n.endswith(".wsz"))
+        self.assertEqual(sorted(packed), singles)
+        folders, mains = [], set()
+        for name in singles:
+            with self.subTest(name=name), zipfile.ZipFile(os.path.join(SKINS, name)) as z:
+                with open(os.path.join(SKINS, name), "rb") as f:
+                    self.assertEqual(packed[name], f.read())
+                entries = z.namelist()
+                tops = {entry.split("/")[0] for entry in entries}
+                prefix = tops.pop() + "/" if len(tops) == 1 and "/" in entries[0] else ""
+                folders.append(prefix)
+                files = {entry[len(prefix):].lower(): entry for entry in entries}
+                self.assertTrue(all(entry.startswith(prefix) for entry in entries))
+                for bitmap, size in CLASSIC_BITMAPS.items():
+                    data = z.read(files[bitmap + ".bmp"])
+                    self.assertEqual(data[:2], b"BM", bitmap)
+                    width, height = struct.unpack_from("<ii", data, 18)
+                    self.assertEqual((width, abs(height)), size, bitmap)
+                for text in CLASSIC_TEXTS:
+                    self.assertTrue(z.read(files[text]).strip(), text)
+                self.assertIn("[Normal]", z.read(files["region.txt"]).decode("ascii"))
+                self.assertEqual(len(z.read(files["viscolor.txt"]).decode("ascii").splitlines()), 24)
+                mains.add(z.read(files["main.bmp"]))
+        self.assertEqual(len(mains), len(singles), "each skin has a main window of its own")
+        self.assertIn("", folders)
+        self.assertTrue(any(folders), "one skin keeps its files in a folder")
 
     def test_skin_generator_reproduces_committed_files(self):
         with tempfile.TemporaryDirectory() as out:
