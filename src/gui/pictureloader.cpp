@@ -2,17 +2,37 @@
 #include "pictureloader.h"
 
 #include "core/platformerror.h"
+#include "settings/posixfile.h"
 
+#include <QBuffer>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 
+#include <optional>
+
 namespace kv {
+
+namespace {
+
+// A button picture is a few tens of KiB; a file far bigger than any is not one.
+constexpr qsizetype MaxPictureFileSize = qsizetype(16) << 20;
+
+} // namespace
 
 Picture PictureLoader::load(const QString &path)
 {
     if (path.isEmpty())
         return {};
-    QImageReader reader(path);
+    // Read without waiting and within a bound, so that a FIFO, a device or a huge file in a
+    // picture's place fails like a missing one instead of hanging the window.
+    std::optional<QByteArray> bytes = PosixFile::readRegular(path, MaxPictureFileSize);
+    if (!bytes)
+        throw PlatformError("no picture file");
+    QBuffer buffer(&*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    // The name's suffix as a hint, as a reader of the file itself would take it.
+    QImageReader reader(&buffer, QFileInfo(path).suffix().toLatin1());
     const QImage image = reader.read();
     if (image.isNull())
         throw PlatformError("not a picture");

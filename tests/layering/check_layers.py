@@ -14,8 +14,8 @@ ALLOWED = {
     "settings": set(),
     "core": {"settings"},
     "platform": {"core", "settings"},
-    "gui/browser": {"core"},
-    "gui": {"core", "gui/browser"},
+    "gui/browser": {"core", "settings"},
+    "gui": {"core", "settings", "gui/browser"},
     "notify": set(),
     "app": {"core", "settings", "platform", "gui", "gui/browser"},
 }
