@@ -3,8 +3,11 @@
 
 #include "core/panelsettings.h"
 #include "core/platformerror.h"
+#include "core/profilecheck.h"
+#include "core/texts.h"
 #include "downloaddialogs.h"
 #include "findbar.h"
+#include "profilefolder.h"
 #include "settings/posixfile.h"
 #include "downloadmanager.h"
 #include "texts.h"
@@ -12,6 +15,8 @@
 #include "webprofile.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QMessageBox>
 #include <QFileInfo>
 #include <QResizeEvent>
 #include <QStandardPaths>
@@ -126,6 +131,15 @@ void BrowserPane::load(const QString &address)
     m_view->load(url);
 }
 
+void BrowserPane::showProfileNotice(const QString &text)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, CoreTexts::profileNoticeTitle, text, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("profileNotice"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
 void BrowserPane::showNotice()
 {
     m_page->setHtml(BrowserTexts::noticePage, QUrl(QStringLiteral("about:blank")));
@@ -149,7 +163,13 @@ void BrowserPane::createEngine()
 {
     if (m_view)
         return;
-    m_profile = WebProfile::create(this);
+    // Checked before the engine opens anything there; the user hears of a problem once, in a
+    // notice that keeps nothing waiting.
+    ProfileFolder folder;
+    const ProfileCheck::Result profile = ProfileCheck::run(WebProfile::storagePath(), folder, QDateTime::currentDateTime());
+    m_profile = WebProfile::create(this, profile.folderUsable);
+    if (!profile.notice.isEmpty())
+        showProfileNotice(profile.notice);
     auto *downloads = new DownloadManager(m_profile, std::make_unique<DownloadDialogs>(this), this);
     m_page = new WebPage(m_profile, nullptr);
     m_view = new QWebEngineView(this);

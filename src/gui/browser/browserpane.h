@@ -68,6 +68,7 @@ protected:
 private:
     void load(const QString &address);
     void showNotice();
+    void showProfileNotice(const QString &text);
     void setZoom(qreal factor);
     void placeFindBar();
     void onRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status);
