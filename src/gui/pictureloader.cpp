@@ -18,12 +18,23 @@ namespace {
 // A button picture is a few tens of KiB; a file far bigger than any is not one.
 constexpr qsizetype MaxPictureFileSize = qsizetype(16) << 20;
 
+Picture fromReader(QImageReader &&reader)
+{
+    const QImage image = reader.read();
+    if (image.isNull())
+        throw PlatformError("not a picture");
+    return Picture::fromValue(image);
+}
+
 } // namespace
 
 Picture PictureLoader::load(const QString &path)
 {
     if (path.isEmpty())
         return {};
+    // The program's built-in pictures are in memory already.
+    if (path.startsWith(QLatin1Char(':')))
+        return fromReader(QImageReader(path));
     // Read without waiting and within a bound, so that a FIFO, a device or a huge file in a
     // picture's place fails like a missing one instead of hanging the window.
     std::optional<QByteArray> bytes = PosixFile::readRegular(path, MaxPictureFileSize);
@@ -31,12 +42,11 @@ Picture PictureLoader::load(const QString &path)
         throw PlatformError("no picture file");
     QBuffer buffer(&*bytes);
     buffer.open(QIODevice::ReadOnly);
-    // The name's suffix as a hint, as a reader of the file itself would take it.
-    QImageReader reader(&buffer, QFileInfo(path).suffix().toLatin1());
-    const QImage image = reader.read();
-    if (image.isNull())
-        throw PlatformError("not a picture");
-    return Picture::fromValue(image);
+    // The content says what it is; the name's suffix only for formats without a signature.
+    QByteArray format = QImageReader::imageFormat(&buffer);
+    if (format.isEmpty())
+        format = QFileInfo(path).suffix().toLatin1();
+    return fromReader(QImageReader(&buffer, format));
 }
 
 } // namespace kv
