@@ -210,7 +210,7 @@ class UnkeptProfile(PanelTestCase):
         self.assertEqual(len(self.notices(panel)), 1)
         return panel, window
 
-    def test_profile_that_cannot_be_kept_is_told_once_and_exit_stays_quick(self):
+    def test_profile_that_cannot_be_kept_is_told_once_and_buttons_answer(self):
         def read_only(path):
             os.makedirs(path)
             os.chmod(path, 0o500)
