@@ -6,18 +6,18 @@
 #include "core/profilecheck.h"
 #include "core/texts.h"
 #include "downloaddialogs.h"
+#include "downloadmanager.h"
 #include "findbar.h"
 #include "profilefolder.h"
 #include "settings/posixfile.h"
-#include "downloadmanager.h"
 #include "texts.h"
 #include "webpage.h"
 #include "webprofile.h"
 
 #include <QApplication>
 #include <QDateTime>
-#include <QMessageBox>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QResizeEvent>
 #include <QStandardPaths>
 #include <QTimer>
