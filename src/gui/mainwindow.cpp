@@ -5,6 +5,7 @@
 #include "communityaddresses.h"
 #include "core/platformerror.h"
 #include "core/texts.h"
+#include "core/windowplacement.h"
 #include "cursorfile.h"
 #include "gui/browser/browserpane.h"
 #include "texts.h"
@@ -168,10 +169,8 @@ void MainWindow::showCentred()
 {
     if (hasEnded())
         return;
-    if (const QScreen *s = screen()) {
-        const QRect avail = s->availableGeometry();
-        move(avail.center() - QPoint(width() / 2, height() / 2));
-    }
+    if (const QScreen *s = screen())
+        setGeometry(WindowPlacement::place(s->availableGeometry(), size(), QMargins()));
     show();
     m_centreWithFrame = true;
 }
@@ -180,14 +179,18 @@ void MainWindow::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
     // The window manager's frame is known only once it has placed the window: centre the
-    // whole window, frame included, once.
+    // whole window, frame included, once, and shrink it where the frame no longer fits.
     if (!m_centreWithFrame || frameGeometry().size() == size())
         return;
     m_centreWithFrame = false;
     if (const QScreen *s = screen()) {
-        const QPoint offset = s->availableGeometry().center() - frameGeometry().center();
-        if (!offset.isNull())
-            move(pos() + offset);
+        const QRect frame = frameGeometry();
+        const QRect inner = geometry();
+        const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                               frame.bottom() - inner.bottom());
+        const QRect placed = WindowPlacement::place(s->availableGeometry(), size(), margins);
+        if (placed != inner)
+            setGeometry(placed);
     }
 }
 
@@ -211,6 +214,9 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     dispatch([&] { m_controller->onResize(); });
+    // In a window shorter than the button column the exit button stays within reach.
+    if (PictureButton *exit = m_buttons.at(PanelController::ExitButton))
+        exit->move(exit->x(), WindowPlacement::exitButtonTop(height()));
 }
 
 void MainWindow::changeEvent(QEvent *event)

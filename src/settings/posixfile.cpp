@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "posixfile.h"
 
+#include <QFile>
+
+#include <algorithm>
+#include <utility>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -29,7 +34,7 @@ PosixFile::Fd::~Fd()
         ::close(m_fd);
 }
 
-bool PosixFile::read(const char *path, Contents &out)
+bool PosixFile::read(const char *path, Contents &out, qsizetype maxSize)
 {
     out = Contents();
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
@@ -43,10 +48,15 @@ bool PosixFile::read(const char *path, Contents &out)
         errno = S_ISDIR(out.st.st_mode) ? EISDIR : EINVAL;
         return false;
     }
+    if (out.st.st_size > maxSize) {
+        errno = EFBIG;
+        return false;
+    }
     // One byte more than the size shows at once whether the file grew since fstat. A file
-    // rewritten in place may grow a little; one that grows without end is given up on.
+    // rewritten in place may grow a little; one that grows without end, or beyond maxSize, is
+    // given up on.
     const qsizetype size = qsizetype(out.st.st_size);
-    const qsizetype limit = 2 * size + (64 << 10);
+    const qsizetype limit = std::min(2 * size + (64 << 10), maxSize + 1);
     out.data = QByteArray(size + 1, Qt::Uninitialized);
     qsizetype got = 0;
     for (;;) {
@@ -67,8 +77,21 @@ bool PosixFile::read(const char *path, Contents &out)
             break;
         got += n;
     }
+    if (got > maxSize) {
+        out.data = QByteArray();
+        errno = EFBIG;
+        return false;
+    }
     out.data.truncate(got);
     return true;
+}
+
+std::optional<QByteArray> PosixFile::readRegular(const QString &path, qsizetype maxSize)
+{
+    Contents contents;
+    if (path.isEmpty() || !read(QFile::encodeName(path).constData(), contents, maxSize) || !contents.exists)
+        return std::nullopt;
+    return std::move(contents.data);
 }
 
 QByteArray PosixFile::folderOf(const QByteArray &path)

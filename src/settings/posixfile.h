@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <cerrno>
 #include <optional>
@@ -47,10 +48,16 @@ public:
         int m_fd;
     };
 
+    // No file the program reads is near this size; a bigger one is refused unread.
+    static constexpr qsizetype DefaultMaxSize = qsizetype(64) << 20;
+
     // Reads a regular file whole. A missing file is a success with exists == false; a FIFO, a
-    // device or a folder is refused without waiting for it, and so is a file that keeps growing
-    // while it is read.
-    static bool read(const char *path, Contents &out);
+    // device or a folder is refused without waiting for it, and so is a file larger than
+    // maxSize (EFBIG) or one that keeps growing while it is read.
+    static bool read(const char *path, Contents &out, qsizetype maxSize = DefaultMaxSize);
+    // The same for the program's other files: the bytes of a regular file of at most maxSize,
+    // nothing for anything else (missing, FIFO, device, folder, too big).
+    static std::optional<QByteArray> readRegular(const QString &path, qsizetype maxSize);
 
     // The file a write must replace: a symlink is followed so that the link itself survives.
     static std::optional<QByteArray> resolveLinks(QByteArray path);

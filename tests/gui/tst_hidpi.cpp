@@ -36,7 +36,9 @@ struct Fixture
     {
         window.setStartEngineAfterFirstPaint(false); // layout needs no browser engine
         window.load();
-        window.showCentred();
+        // Not placed: at 200 % the window is larger than the test's screen and would shrink to
+        // fit it; here only its drawing in logical pixels counts.
+        window.show();
     }
 };
 

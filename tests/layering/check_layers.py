@@ -15,8 +15,8 @@ ALLOWED = {
     "skins": set(),
     "core": {"settings"},
     "platform": {"core", "settings"},
-    "gui/browser": {"core", "skins"},
-    "gui": {"core", "gui/browser", "skins"},
+    "gui/browser": {"core", "settings", "skins"},
+    "gui": {"core", "settings", "gui/browser", "skins"},
     "notify": set(),
     "app": {"core", "settings", "skins", "platform", "gui", "gui/browser"},
 }

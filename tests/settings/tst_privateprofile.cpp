@@ -2,6 +2,7 @@
 #include "inifixture.h"
 
 #include "settings/ansicodepage.h"
+#include "settings/posixfile.h"
 #include "settings/privateprofile.h"
 
 #include <QFileInfo>
@@ -435,6 +436,7 @@ void TestPrivateProfile::notAFile_data()
     QTest::newRow("FIFO with an endless writer") << QStringLiteral("fifo-writer");
     QTest::newRow("link to /dev/zero") << QStringLiteral("zero");
     QTest::newRow("folder") << QStringLiteral("folder");
+    QTest::newRow("a sparse file far beyond any INI's size") << QStringLiteral("huge");
 }
 
 // Reads give the default at once and writes refuse; nothing is waited for or read without end,
@@ -453,6 +455,10 @@ void TestPrivateProfile::notAFile()
         }
     } else if (kind == u"zero") {
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), iniPath()));
+    } else if (kind == u"huge") {
+        // Starts with the very key asked for: a read of it would find it.
+        QVERIFY(putFile(iniPath(), "[s]\nk=found\n"));
+        QVERIFY(QFile::resize(iniPath(), qint64(PosixFile::DefaultMaxSize) + 1));
     } else {
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("test.ini")));
     }
@@ -473,6 +479,8 @@ void TestPrivateProfile::notAFile()
         QVERIFY(S_ISFIFO(st.st_mode));
     else if (kind == u"zero")
         QCOMPARE(QFileInfo(iniPath()).symLinkTarget(), QStringLiteral("/dev/zero"));
+    else if (kind == u"huge")
+        QVERIFY(S_ISREG(st.st_mode) && st.st_size == PosixFile::DefaultMaxSize + 1);
     else
         QVERIFY(S_ISDIR(st.st_mode) && QDir(iniPath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),

@@ -1,19 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "browserpane.h"
 
+#include "core/panelsettings.h"
 #include "core/platformerror.h"
+#include "core/profilecheck.h"
+#include "core/texts.h"
 #include "downloaddialogs.h"
-#include "findbar.h"
 #include "downloadmanager.h"
+#include "findbar.h"
+#include "profilefolder.h"
+#include "settings/posixfile.h"
 #include "texts.h"
 #include "webpage.h"
 #include "webprofile.h"
 
 #include <QApplication>
-#include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QResizeEvent>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -34,14 +39,12 @@ constexpr qint64 UserGestureMs = 2000;
 // A second crash of the page within this time counts as "again soon after".
 constexpr qint64 CrashAgainWithinMs = 20000;
 
-// The zoom steps a browser offers, and where the chosen one is kept between runs.
+// The zoom steps a browser offers.
 constexpr qreal ZoomSteps[] = {0.25, 0.33, 0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0, 4.0, 5.0};
-const QString ZoomKey = QStringLiteral("browser/zoom");
 
-QSettings panelSettings()
+QString panelSettingsPath()
 {
-    return QSettings(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/panel.conf"),
-                     QSettings::IniFormat);
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/panel.conf");
 }
 
 // The engine drops a scheme's default port (http://host:80/ becomes http://host/).
@@ -62,16 +65,19 @@ QUrl toUrl(const QString &address)
     return QUrl(address);
 }
 
-// Whether a local file can be shown as a saved page: a non-empty regular file that starts
-// like MHTML.
+// A saved page of the program's own is small; a bigger file is not one to show.
+constexpr qsizetype MaxSavedPageSize = qsizetype(16) << 20;
+
+// Whether a local file can be shown as a saved page: a non-empty regular file of a bounded
+// size that starts like MHTML. Read without waiting, so a FIFO or device in its place is
+// refused at once.
 bool isSavedPage(const QString &path)
 {
-    QFile file(path);
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() == 0 || !file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = PosixFile::readRegular(path, MaxSavedPageSize);
+    if (!bytes || bytes->isEmpty())
         return false;
     // The MIME headers come first; a saved page is a multipart/related message.
-    const QByteArray head = file.read(16 * 1024).toLower();
+    const QByteArray head = bytes->left(16 * 1024).toLower();
     const qsizetype end = head.indexOf("\n\r\n") >= 0 ? head.indexOf("\n\r\n") : head.indexOf("\n\n");
     return head.left(end).contains("multipart/related");
 }
@@ -125,6 +131,15 @@ void BrowserPane::load(const QString &address)
     m_view->load(url);
 }
 
+void BrowserPane::showProfileNotice(const QString &text)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, CoreTexts::profileNoticeTitle, text, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("profileNotice"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
 void BrowserPane::showNotice()
 {
     m_page->setHtml(BrowserTexts::noticePage, QUrl(QStringLiteral("about:blank")));
@@ -148,14 +163,21 @@ void BrowserPane::createEngine()
 {
     if (m_view)
         return;
-    m_profile = WebProfile::create(this);
+    // Checked before the engine opens anything there; the user hears of a problem once, in a
+    // notice that keeps nothing waiting.
+    ProfileFolder folder;
+    const ProfileCheck::Result profile = ProfileCheck::run(WebProfile::storagePath(), folder, QDateTime::currentDateTime());
+    m_profile = WebProfile::create(this, profile.folderUsable);
+    if (!profile.notice.isEmpty())
+        showProfileNotice(profile.notice);
     auto *downloads = new DownloadManager(m_profile, std::make_unique<DownloadDialogs>(this), this);
     m_page = new WebPage(m_profile, nullptr);
     m_view = new QWebEngineView(this);
     m_view->setPage(m_page);
     m_view->setGeometry(rect());
-    const qreal savedZoom = panelSettings().value(ZoomKey, 1.0).toReal();
-    m_zoom = std::clamp(savedZoom, ZoomSteps[0], ZoomSteps[std::size(ZoomSteps) - 1]);
+    m_settings = std::make_unique<PanelSettings>(panelSettingsPath());
+    m_settings->load();
+    m_zoom = m_settings->zoom();
     m_view->setZoomFactor(m_zoom);
     m_findBar = new FindBar(this);
     m_findBar->setPage(m_page);
@@ -263,7 +285,7 @@ void BrowserPane::setZoom(qreal factor)
 {
     m_zoom = factor;
     m_view->setZoomFactor(factor);
-    panelSettings().setValue(ZoomKey, factor);
+    m_settings->setZoom(factor);
 }
 
 void BrowserPane::openFindBar()

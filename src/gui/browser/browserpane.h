@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <memory>
+
 class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -17,6 +19,7 @@ class QWebEngineView;
 namespace kv {
 
 class FindBar;
+class PanelSettings;
 class WebPage;
 
 // The browser pane. The engine behind it is created on demand (createEngine()), so that the
@@ -65,6 +68,7 @@ protected:
 private:
     void load(const QString &address);
     void showNotice();
+    void showProfileNotice(const QString &text);
     void setZoom(qreal factor);
     void placeFindBar();
     void onRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status);
@@ -78,7 +82,8 @@ private:
     // Recent navigations: the text asked for and the URL it became, newest last.
     QList<std::pair<QUrl, QString>> m_navigated;
     FindBar *m_findBar = nullptr;
-    qreal m_zoom = 1.0; // read with the engine, which alone uses it
+    std::unique_ptr<PanelSettings> m_settings; // read with the engine, which alone uses them
+    qreal m_zoom = 1.0;
     QElapsedTimer m_lastCrash;
     QElapsedTimer m_lastUserInput; // the user's last click or key in the page
 };

@@ -1,15 +1,32 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "webprofile.h"
 
+#include <QStandardPaths>
 #include <QWebEngineProfile>
 
 namespace kv::WebProfile {
 
-QWebEngineProfile *create(QObject *parent)
+namespace {
+const QString StorageName = QStringLiteral("kvvelmoria");
+} // namespace
+
+QString storagePath()
 {
-    auto *profile = new QWebEngineProfile(QStringLiteral("kvvelmoria"), parent);
+    // Where the engine puts a profile of this name by default, so that earlier logins stay.
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/QtWebEngine/")
+        + StorageName;
+}
+
+QWebEngineProfile *create(QObject *parent, bool folderUsable)
+{
+    QWebEngineProfile *profile = nullptr;
+    if (folderUsable) {
+        profile = new QWebEngineProfile(StorageName, parent);
+        profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+    } else {
+        profile = new QWebEngineProfile(parent);
+    }
     profile->setHttpAcceptLanguage(QStringLiteral("zh-CN,zh;q=0.9"));
-    profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
     return profile;
 }
 
