@@ -74,11 +74,20 @@ struct ErrorScope
     ~ErrorScope() { dbus_error_free(&error); }
 };
 
+enum class Creation { Created, NoBus, NoAnswer, NotRegistered };
+
 // The reply to a method call, or null on an error reply or when no reply came in time.
 DBusMessage *callBlocking(DBusConnection *connection, DBusMessage *message, int timeoutMs)
 {
     ErrorScope err;
     return dbus_connection_send_with_reply_and_block(connection, message, std::max(1, timeoutMs), &err.error);
+}
+
+// What a question to the bus itself came to: a failed one is silence only when its time ran
+// out; an error the bus gave back (a policy that refuses the question, say) is an answer.
+Creation failedQuestion(const QDeadlineTimer &deadline)
+{
+    return deadline.hasExpired() ? Creation::NoAnswer : Creation::NotRegistered;
 }
 
 DBusMessage *newCall(const std::string &service, const std::string &path, const std::string &interface,
@@ -126,7 +135,6 @@ std::optional<Result> runBounded(Work work, const QDeadlineTimer &deadline)
     return std::move(shared->result);
 }
 
-enum class Creation { Created, NoBus, NoAnswer, NotRegistered };
 
 struct Created
 {
@@ -156,7 +164,7 @@ Created connectAndFind(const std::string &address, const std::string &service, i
         return {};
     MessageRef welcome{callBlocking(connection, hello.message, remainingMs())};
     if (!welcome.message)
-        return {Creation::NoAnswer, {}};
+        return {failedQuestion(deadline), {}};
     if (*abandoned)
         return {};
 
@@ -165,10 +173,11 @@ Created connectAndFind(const std::string &address, const std::string &service, i
     if (!ask.message || !dbus_message_append_args(ask.message, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID))
         return {Creation::NoAnswer, {}};
     MessageRef owned{callBlocking(connection, ask.message, remainingMs())};
+    if (!owned.message)
+        return {failedQuestion(deadline), {}};
     dbus_bool_t hasOwner = FALSE;
-    if (!owned.message
-        || !dbus_message_get_args(owned.message, &err.error, DBUS_TYPE_BOOLEAN, &hasOwner, DBUS_TYPE_INVALID))
-        return {Creation::NoAnswer, {}};
+    if (!dbus_message_get_args(owned.message, &err.error, DBUS_TYPE_BOOLEAN, &hasOwner, DBUS_TYPE_INVALID))
+        return {Creation::NotRegistered, {}};
     if (hasOwner)
         return {Creation::Created, link};
     if (*abandoned)
@@ -179,12 +188,12 @@ Created connectAndFind(const std::string &address, const std::string &service, i
         return {Creation::NoAnswer, {}};
     MessageRef names{callBlocking(connection, list.message, remainingMs())};
     if (!names.message)
-        return {Creation::NoAnswer, {}};
+        return {failedQuestion(deadline), {}};
     DBusMessageIter reply;
     DBusMessageIter item;
     if (!dbus_message_iter_init(names.message, &reply) || dbus_message_iter_get_arg_type(&reply) != DBUS_TYPE_ARRAY
         || dbus_message_iter_get_element_type(&reply) != DBUS_TYPE_STRING)
-        return {Creation::NoAnswer, {}};
+        return {Creation::NotRegistered, {}};
     for (dbus_message_iter_recurse(&reply, &item); dbus_message_iter_get_arg_type(&item) == DBUS_TYPE_STRING;
          dbus_message_iter_next(&item)) {
         const char *activatable = nullptr;
