@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/commandline.h"
 #include "app/displayguard.h"
 #include "app/engineoptions.h"
 #include "gui/accessibility.h"
@@ -23,6 +24,8 @@ int main(int argc, char *argv[])
 #ifdef KV_STARTUP_TRACE
     kv::traceMark("main");
 #endif
+    if (const auto status = kv::CommandLine(argc, argv).answer())
+        return *status;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     kv::EngineOptions engine(argc, argv);
     kv::DisplayGuard::watchPlatformStart();
