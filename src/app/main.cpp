@@ -4,6 +4,7 @@
 #include "app/engineoptions.h"
 #include "gui/accessibility.h"
 #include "gui/browser/browserpane.h"
+#include "gui/browser/webprofile.h"
 #include "gui/mainwindow.h"
 #include "gui/pictureloader.h"
 #include "gui/translations.h"
@@ -44,7 +45,7 @@ int main(int argc, char *argv[])
     kv::Translations::installChinese(application);
     kv::Accessibility::install();
 
-    kv::LinuxApplication app;
+    kv::LinuxApplication app(kv::WebProfile::storageFolder());
     kv::DBusAutomation automation;
     kv::DesktopOpener desktop;
     kv::PictureLoader pictureLoader;
