@@ -12,7 +12,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from test_panel import (BUILD_DIR, BUTTON_CENTRES, EXE, HOME_PAGE, WELCOME,  # noqa: E402
                         PanelTestCase)
-from paneldriver import FORUM_HOST, SITE_HOST, wait_for  # noqa: E402
+from paneldriver import FORUM_HOST, SITE_HOST, RootEvents, wait_for  # noqa: E402
 
 FORUM = f"http://{FORUM_HOST}/"
 USER = "皮肤收藏家"
@@ -62,6 +62,30 @@ class RuntimeFolder(PanelTestCase):
         self.assertEqual(len(bus.notifications()), 1)
         self.assertIsNone(first.proc.poll())
         self.assertTrue(os.path.exists(os.path.join(tmp, f"kvvelmoria-{os.geteuid()}", "kvvelmoria.lock")))
+
+    def test_another_environment_never_shares_the_profile(self):
+        # One start from the menu, one from a terminal whose runtime folder differs or is unset:
+        # one profile, so the later one ends unseen and announces nothing.
+        bus = self.bus()
+        first = self.start(bus)
+        first.wait_for_window()
+        first.wait_for_page(HOME_PAGE)
+        wait_for(lambda: len(bus.notifications()) == 1, 30, what="the announcement")
+        other = os.path.join(self.tmp, "other-runtime")
+        os.makedirs(other, mode=0o700)
+        tmp = os.path.join(self.tmp, "tmp")
+        os.makedirs(tmp)
+        for name, env in (("another runtime folder", {"XDG_RUNTIME_DIR": other}),
+                          ("no runtime folder", {"XDG_RUNTIME_DIR": "", "TMPDIR": tmp})):
+            with self.subTest(name):
+                root = RootEvents()
+                second = self.start(bus, env=env)
+                self.assertEqual(second.wait_exit(60), 0)
+                root.mark()
+                root.stop()
+                self.assertNotIn("MapNotify", root.text())
+                self.assertEqual(len(bus.notifications()), 1)
+                self.assertIsNone(first.proc.poll())
 
 
 class HostilePage(PanelTestCase):

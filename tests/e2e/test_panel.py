@@ -8,12 +8,11 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 BUILD_DIR = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else os.path.abspath("build")
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "paneldriver"))
-from paneldriver import DemoSite, Panel, SessionBus, PANE_ORIGIN, SITE_HOST, FORUM_HOST, wait_for  # noqa: E402
+from paneldriver import DemoSite, Panel, RootEvents, SessionBus, PANE_ORIGIN, SITE_HOST, FORUM_HOST, wait_for  # noqa: E402
 
 EXE = os.path.join(BUILD_DIR, "kvvelmoria")
 os.environ["KV_SCREENSHOT_TOOL"] = os.path.join(BUILD_DIR, "tools", "screenshot", "kvscreenshot")
@@ -113,14 +112,12 @@ class StartUp(PanelTestCase):
         wait_for(lambda: len(bus.notifications()) == 1, 15, what="the first announcement")
 
         # Every window mapped anywhere on the display while the second instance runs.
-        xev = subprocess.Popen(["xev", "-root", "-event", "substructure"], stdout=subprocess.PIPE, text=True)
-        time.sleep(0.5)
+        root = RootEvents()
         second = self.start(bus)
         self.assertEqual(second.wait_exit(60), 0)
-        time.sleep(0.5)
-        xev.terminate()
-        events = xev.communicate(timeout=10)[0]
-        self.assertNotIn("MapNotify", events)
+        root.mark()
+        root.stop()
+        self.assertNotIn("MapNotify", root.text())
         self.assertEqual(second.session_processes(), [])
 
         self.assertEqual(len(bus.notifications()), 1)
