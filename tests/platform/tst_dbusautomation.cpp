@@ -7,6 +7,7 @@
 #include "platform/dbusautomation.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -167,6 +168,8 @@ private slots:
     void silentBusIsAbandoned();
     void errorReplyIsAnAnswer_data();
     void errorReplyIsAnAnswer();
+    void silenceFoundBeforeAnyThread_data();
+    void silenceFoundBeforeAnyThread();
 };
 
 void TestDBusAutomation::targetOf_data()
@@ -430,6 +433,53 @@ void TestDBusAutomation::errorReplyIsAnAnswer()
     QVERIFY(!automation.busWasSilent());
     if (bus)
         QVERIFY(bus->recordedCalls().isEmpty());
+}
+
+void TestDBusAutomation::silenceFoundBeforeAnyThread_data()
+{
+    QTest::addColumn<QString>("bus"); // how the session bus is reached, or fails to be
+    QTest::addColumn<bool>("answers");
+    QTest::newRow("a bus that answers") << "private" << true;
+    QTest::newRow("a bus that answers, escaped in the address") << "escaped" << true;
+    QTest::newRow("daemon stopped") << "stopped" << false;
+    QTest::newRow("socket accepts and never answers") << "silent socket" << false;
+    QTest::newRow("no socket there: no bus, not a silent one") << "dead socket" << true;
+    QTest::newRow("an address it cannot try") << "tcp" << true;
+}
+
+void TestDBusAutomation::silenceFoundBeforeAnyThread()
+{
+    QFETCH(QString, bus);
+    QFETCH(bool, answers);
+
+    TestBus daemon(TestBus::Services::None);
+    QVERIFY(!daemon.address().isEmpty());
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString socketPath = dir.filePath(QStringLiteral("bus"));
+    SilentSocket silent(bus == QLatin1String("silent socket") ? socketPath : dir.filePath(QStringLiteral("none/x")));
+    QString address = daemon.address();
+    if (bus == QLatin1String("escaped")) {
+        const QString path = address.section(QStringLiteral("path="), 1).section(QLatin1Char(','), 0, 0);
+        address = QStringLiteral("unix:path=") + QString::fromLatin1(QFile::encodeName(path).toPercentEncoding("/"))
+            .replace(QStringLiteral("/"), QStringLiteral("%2f"));
+    } else if (bus == QLatin1String("stopped")) {
+        daemon.setFrozen(true);
+    } else if (bus == QLatin1String("silent socket")) {
+        QVERIFY(silent.isListening());
+        address = QStringLiteral("unix:path=") + socketPath;
+    } else if (bus == QLatin1String("dead socket")) {
+        address = QStringLiteral("unix:path=") + socketPath;
+    } else if (bus == QLatin1String("tcp")) {
+        address = QStringLiteral("tcp:host=127.0.0.1,port=9");
+    }
+    const ScopedEnvironmentVariable busAddress("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+
+    const int threadsBefore = QDir(QStringLiteral("/proc/self/task")).count();
+    QCOMPARE(DBusAutomation::sessionBusAnswers(500), answers);
+    // It started no thread of its own, so it may run before any other does.
+    QCOMPARE(QDir(QStringLiteral("/proc/self/task")).count(), threadsBefore);
+    daemon.setFrozen(false);
 }
 
 QTEST_GUILESS_MAIN(TestDBusAutomation)
