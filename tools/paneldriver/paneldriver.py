@@ -14,6 +14,7 @@ home). Standard library only. As a command it serves scripts/session.sh:
 import base64
 import json
 import os
+import random
 import re
 import shlex
 import signal
@@ -48,6 +49,14 @@ def wait_for(predicate, timeout, interval=0.1, what="condition"):
         if time.monotonic() > deadline:
             raise TimeoutError(f"timed out waiting for {what}")
         time.sleep(interval)
+
+
+def seeded_random():
+    """The random source of a test's kill points. Its seed is printed, and KV_TEST_SEED set to
+    it replays the same points."""
+    seed = int(os.environ.get("KV_TEST_SEED") or random.SystemRandom().randrange(2 ** 32))
+    print(f"KV_TEST_SEED={seed}", file=sys.stderr, flush=True)
+    return random.Random(seed)
 
 
 def stop_child(proc, timeout=10):
