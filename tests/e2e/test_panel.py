@@ -17,6 +17,7 @@ from paneldriver import DemoSite, Panel, RootEvents, SessionBus, PANE_ORIGIN, SI
 EXE = os.path.join(BUILD_DIR, "kvvelmoria")
 os.environ["KV_SCREENSHOT_TOOL"] = os.path.join(BUILD_DIR, "tools", "screenshot", "kvscreenshot")
 SESSION_CONF = os.path.join(BUILD_DIR, "session.conf")
+ENVWATCH = os.path.join(BUILD_DIR, "tests", "support", "libkvenvwatch.so")
 HOME_PAGE = f"http://{SITE_HOST}/softinfo/kvvelmoria.htm"
 WELCOME = "欢迎来到Winamp皮肤社区-Tavik搜集"
 NOTIFY_ARGS = ("kvvelmoria", "Other information,Not used.")
@@ -193,8 +194,13 @@ class OpenedOutside(PanelTestCase):
         with open(os.path.join(bin_dir, "xdg-open"), "w") as f:
             f.write(f'#!/bin/sh\n{{ printf "url=%s\\n" "$*"; env; }} > "{record}.part" && mv "{record}.part" "{record}"\n')
         os.chmod(os.path.join(bin_dir, "xdg-open"), 0o755)
+        # The program changes no variable once a thread runs (glibc leaves that undefined).
+        changes = os.path.join(self.tmp, "environment-changes.log")
         panel = self.start(self.bus(), env={"PATH": bin_dir + os.pathsep + os.environ["PATH"],
-                                            "KV_E2E_MARK": "from-the-user"})
+                                            "KV_E2E_MARK": "from-the-user",
+                                            "LD_PRELOAD": ENVWATCH,
+                                            "KV_ENVWATCH_PROGRAM": "kvvelmoria",
+                                            "KV_ENVWATCH_LOG": changes})
         window = panel.wait_for_window()
         panel.wait_for_page(HOME_PAGE)
         popups = f"http://{SITE_HOST}/test/popups.htm"
@@ -215,6 +221,14 @@ class OpenedOutside(PanelTestCase):
         self.assertNotIn("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", env)
         self.assertEqual(env.get("QTWEBENGINE_CHROMIUM_FLAGS"), panel.env["QTWEBENGINE_CHROMIUM_FLAGS"])
         self.assertEqual(panel.current_page()["url"], popups)
+
+        self.exit_with_button(panel, window)
+        self.assertTrue(os.path.exists(changes), "the watch was not loaded")
+        # Only the program's own code counts: Qt WebEngine sets a variable of its own
+        # (force_s3tc_enable) as the engine starts, which is not the program's to change.
+        with open(changes, encoding="utf-8") as f:
+            ours = [line for line in f if " by kvvelmoria " in line]
+        self.assertEqual(ours, [])
 
 
 class ErrorPage(PanelTestCase):
