@@ -6,6 +6,7 @@
 // When the second signal comes after the first has been taken in is drawn from a seed that
 // the test prints; KV_TEST_SEED replays a run.
 #include "platform/terminationsignals.h"
+#include "testseed.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -42,16 +43,6 @@ int runChild(int argc, char *argv[], const QByteArray &mode)
     return QCoreApplication::exec();
 }
 
-quint32 testSeed()
-{
-    bool ok = false;
-    const quint32 fromEnvironment = qEnvironmentVariable("KV_TEST_SEED").toUInt(&ok);
-    const quint32 seed = ok ? fromEnvironment : QRandomGenerator::system()->generate();
-    std::printf("KV_TEST_SEED=%u\n", seed);
-    std::fflush(stdout);
-    return seed;
-}
-
 // The child's next line of output, waiting for it within a bound; empty when none came.
 QByteArray nextLine(QProcess &child)
 {
@@ -78,7 +69,7 @@ private:
 
 void TestTerminationSignals::initTestCase()
 {
-    m_random.seed(testSeed());
+    m_random = seededRandom();
 }
 
 void TestTerminationSignals::secondSignalEndsAtOnce_data()
