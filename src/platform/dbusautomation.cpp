@@ -10,6 +10,7 @@
 #include <dbus/dbus.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
