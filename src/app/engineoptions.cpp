@@ -26,17 +26,14 @@ EngineOptions::EngineOptions(int argc, char *argv[])
     // with it the GL driver, while QApplication starts: on X about 90 ms and 35 MiB PSS.
     // A user's own choice stands.
     for (const char *variable : GlIntegrationVariables) {
-        if (!qEnvironmentVariableIsSet(variable)) {
+        if (!qEnvironmentVariableIsSet(variable))
             qputenv(variable, QByteArrayLiteral("none"));
-            m_setGlIntegration.push_back(variable);
-        }
     }
 
     // The engine takes its switches from QTWEBENGINE_CHROMIUM_FLAGS when that is set, and
     // otherwise from the arguments after --webEngineArgs. Ours go first, so a user's own win.
     if (qEnvironmentVariableIsSet(FlagsVariable)) {
-        m_userEngineFlags = qgetenv(FlagsVariable);
-        qputenv(FlagsVariable, EngineSwitches.join(' ') + ' ' + *m_userEngineFlags);
+        qputenv(FlagsVariable, EngineSwitches.join(' ') + ' ' + qgetenv(FlagsVariable));
     } else {
         m_storage = EngineSwitches;
         m_storage.prepend(QByteArray(EngineArgsMarker));
@@ -51,20 +48,6 @@ EngineOptions::EngineOptions(int argc, char *argv[])
     }
     m_argc = static_cast<int>(m_args.size());
     m_args.push_back(nullptr);
-}
-
-void EngineOptions::platformStarted()
-{
-    for (const char *variable : m_setGlIntegration)
-        qunsetenv(variable);
-    m_setGlIntegration.clear();
-}
-
-void EngineOptions::engineStarted()
-{
-    if (m_userEngineFlags)
-        qputenv(FlagsVariable, *m_userEngineFlags);
-    m_userEngineFlags.reset();
 }
 
 } // namespace kv

@@ -3,7 +3,6 @@
 
 #include <QByteArrayList>
 
-#include <optional>
 #include <vector>
 
 namespace kv {
@@ -13,19 +12,16 @@ namespace kv {
 // and keeps the GL driver out of every process (bench/README.md has the figures).
 // Construct before QApplication and hand it argc() and argv().
 //
-// Some of these settings travel in the environment, which programs started later (xdg-open,
-// the user's browser or file manager) would inherit. Each goes back to the user's own value
-// as soon as it has been read: call platformStarted() once QApplication exists, and
-// engineStarted() once the engine has been created.
+// Some of these settings travel in the environment. They are set here, before any thread runs,
+// and never changed back: glibc leaves changes to the environment undefined while another
+// thread may read it. Programs the panel starts get the user's own environment through the
+// DesktopLauncher instead; take it before constructing this.
 class EngineOptions
 {
 public:
     EngineOptions(int argc, char *argv[]);
     EngineOptions(const EngineOptions &) = delete;
     EngineOptions &operator=(const EngineOptions &) = delete;
-
-    void platformStarted();
-    void engineStarted();
 
     int &argc() { return m_argc; }
     char **argv() { return m_args.data(); }
@@ -34,8 +30,6 @@ private:
     QByteArrayList m_storage;
     std::vector<char *> m_args;
     int m_argc = 0;
-    std::vector<const char *> m_setGlIntegration;
-    std::optional<QByteArray> m_userEngineFlags; // set while the variable holds ours too
 };
 
 } // namespace kv

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/commandline.h"
 #include "app/displayguard.h"
 #include "app/engineoptions.h"
 #include "gui/accessibility.h"
 #include "gui/browser/browserpane.h"
+#include "gui/browser/webprofile.h"
 #include "gui/mainwindow.h"
 #include "gui/pictureloader.h"
 #include "gui/translations.h"
 #include "platform/dbusautomation.h"
+#include "platform/desktoplauncher.h"
 #include "platform/desktopopener.h"
 #include "platform/linuxapplication.h"
 #include "platform/terminationsignals.h"
@@ -17,18 +20,26 @@
 #endif
 
 #include <QApplication>
+#include <QProcessEnvironment>
 
 int main(int argc, char *argv[])
 {
 #ifdef KV_STARTUP_TRACE
     kv::traceMark("main");
 #endif
+    if (const auto status = kv::CommandLine(argc, argv).answer())
+        return *status;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // A session bus that does not answer at all is forgotten while no thread runs yet: the
+    // environment may change only now. The launch announcement then fails at once.
+    if (!kv::DBusAutomation::sessionBusAnswers())
+        kv::DBusAutomation::forgetSessionBus();
+    // Taken before the engine options change the environment: what the panel starts gets it.
+    const QProcessEnvironment userEnvironment = QProcessEnvironment::systemEnvironment();
     kv::EngineOptions engine(argc, argv);
     kv::DisplayGuard::watchPlatformStart();
     QApplication application(engine.argc(), engine.argv());
     kv::DisplayGuard::endWatch();
-    engine.platformStarted();
 #ifdef KV_STARTUP_TRACE
     kv::traceMark("application");
 #endif
@@ -41,14 +52,14 @@ int main(int argc, char *argv[])
     kv::Translations::installChinese(application);
     kv::Accessibility::install();
 
-    kv::LinuxApplication app;
+    kv::LinuxApplication app(kv::WebProfile::storageFolder());
     kv::DBusAutomation automation;
     kv::DesktopOpener desktop;
+    const kv::DesktopLauncher launcher(userEnvironment);
     kv::PictureLoader pictureLoader;
     kv::MainWindow window({app, automation, desktop, pictureLoader, kv::AnsiCodePage::system()});
     app.setOnEnd([&window] { window.hide(); });
     QObject::connect(&terminationSignals, &kv::TerminationSignals::received, &window, [&window] { window.endProgram(); });
-    QObject::connect(window.browserPane(), &kv::BrowserPane::engineCreated, &window, [&engine] { engine.engineStarted(); });
 #ifdef KV_STARTUP_TRACE
     kv::traceMark("window-built");
     kv::traceStartup(&window, window.browserPane());
@@ -57,8 +68,6 @@ int main(int argc, char *argv[])
     window.load();
     if (window.hasEnded())
         return 0;
-    if (automation.busWasSilent())
-        kv::DBusAutomation::forgetSessionBus();
     window.showCentred();
 #ifdef KV_STARTUP_TRACE
     kv::traceMark("shown");

@@ -7,4 +7,16 @@ namespace kv::AppTexts {
 // The one line on stderr when there is no display to open the window on.
 inline constexpr const char *noDisplay = "kvvelmoria: 找不到可用的显示器，无法打开窗口 (no display found)\n";
 
+// The command line: its help, and what it says about a wrong option (%1: Qt's own words).
+inline constexpr const char *helpIntroduction = "用法：kvvelmoria [选项]\n"
+                                                "Kelvore 皮肤社区面板：打开社区的窗口。\n"
+                                                "\n"
+                                                "选项：\n";
+inline constexpr const char *helpOption = "显示此帮助并退出";
+inline constexpr const char *versionOption = "显示版本号并退出";
+inline constexpr const char *wrongOption = "kvvelmoria: 选项有误 (%1)\n"
+                                           "用 kvvelmoria --help 查看可用的选项。\n";
+inline constexpr const char *wrongArgument = "kvvelmoria: 多余的参数“%1” (unexpected argument)\n"
+                                             "用 kvvelmoria --help 查看可用的选项。\n";
+
 } // namespace kv::AppTexts

@@ -9,6 +9,15 @@
 
 #include <dbus/dbus.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -74,11 +83,20 @@ struct ErrorScope
     ~ErrorScope() { dbus_error_free(&error); }
 };
 
+enum class Creation { Created, NoBus, NoAnswer, NotRegistered };
+
 // The reply to a method call, or null on an error reply or when no reply came in time.
 DBusMessage *callBlocking(DBusConnection *connection, DBusMessage *message, int timeoutMs)
 {
     ErrorScope err;
     return dbus_connection_send_with_reply_and_block(connection, message, std::max(1, timeoutMs), &err.error);
+}
+
+// What a question to the bus itself came to: a failed one is silence only when its time ran
+// out; an error the bus gave back (a policy that refuses the question, say) is an answer.
+Creation failedQuestion(const QDeadlineTimer &deadline)
+{
+    return deadline.hasExpired() ? Creation::NoAnswer : Creation::NotRegistered;
 }
 
 DBusMessage *newCall(const std::string &service, const std::string &path, const std::string &interface,
@@ -126,7 +144,6 @@ std::optional<Result> runBounded(Work work, const QDeadlineTimer &deadline)
     return std::move(shared->result);
 }
 
-enum class Creation { Created, NoBus, NoAnswer, NotRegistered };
 
 struct Created
 {
@@ -156,7 +173,7 @@ Created connectAndFind(const std::string &address, const std::string &service, i
         return {};
     MessageRef welcome{callBlocking(connection, hello.message, remainingMs())};
     if (!welcome.message)
-        return {Creation::NoAnswer, {}};
+        return {failedQuestion(deadline), {}};
     if (*abandoned)
         return {};
 
@@ -165,10 +182,11 @@ Created connectAndFind(const std::string &address, const std::string &service, i
     if (!ask.message || !dbus_message_append_args(ask.message, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID))
         return {Creation::NoAnswer, {}};
     MessageRef owned{callBlocking(connection, ask.message, remainingMs())};
+    if (!owned.message)
+        return {failedQuestion(deadline), {}};
     dbus_bool_t hasOwner = FALSE;
-    if (!owned.message
-        || !dbus_message_get_args(owned.message, &err.error, DBUS_TYPE_BOOLEAN, &hasOwner, DBUS_TYPE_INVALID))
-        return {Creation::NoAnswer, {}};
+    if (!dbus_message_get_args(owned.message, &err.error, DBUS_TYPE_BOOLEAN, &hasOwner, DBUS_TYPE_INVALID))
+        return {Creation::NotRegistered, {}};
     if (hasOwner)
         return {Creation::Created, link};
     if (*abandoned)
@@ -179,12 +197,12 @@ Created connectAndFind(const std::string &address, const std::string &service, i
         return {Creation::NoAnswer, {}};
     MessageRef names{callBlocking(connection, list.message, remainingMs())};
     if (!names.message)
-        return {Creation::NoAnswer, {}};
+        return {failedQuestion(deadline), {}};
     DBusMessageIter reply;
     DBusMessageIter item;
     if (!dbus_message_iter_init(names.message, &reply) || dbus_message_iter_get_arg_type(&reply) != DBUS_TYPE_ARRAY
         || dbus_message_iter_get_element_type(&reply) != DBUS_TYPE_STRING)
-        return {Creation::NoAnswer, {}};
+        return {Creation::NotRegistered, {}};
     for (dbus_message_iter_recurse(&reply, &item); dbus_message_iter_get_arg_type(&item) == DBUS_TYPE_STRING;
          dbus_message_iter_next(&item)) {
         const char *activatable = nullptr;
@@ -303,6 +321,76 @@ QString DBusAutomation::sessionBusAddress()
     if (!runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/bus")).exists())
         return QStringLiteral("unix:path=") + runtime + QStringLiteral("/bus");
     return QStringLiteral("autolaunch:");
+}
+
+namespace {
+
+// The socket of a D-Bus address's first entry when that is a local one ("unix:path=" or
+// "unix:abstract="); empty otherwise. An abstract name starts with the NUL byte.
+QByteArray localSocketOf(const QString &address)
+{
+    const QString entry = address.section(QLatin1Char(';'), 0, 0);
+    if (!entry.startsWith(QLatin1String("unix:")))
+        return {};
+    for (const QString &pair : entry.mid(5).split(QLatin1Char(','))) {
+        const QString key = pair.section(QLatin1Char('='), 0, 0);
+        const QByteArray value = QByteArray::fromPercentEncoding(pair.section(QLatin1Char('='), 1).toUtf8());
+        if (key == QLatin1String("path"))
+            return value;
+        if (key == QLatin1String("abstract"))
+            return '\0' + value;
+    }
+    return {};
+}
+
+bool waitFor(int fd, short events, const QDeadlineTimer &deadline)
+{
+    pollfd wanted{fd, events, 0};
+    int ready;
+    do {
+        ready = ::poll(&wanted, 1, static_cast<int>(std::max<qint64>(0, deadline.remainingTime())));
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0;
+}
+
+} // namespace
+
+bool DBusAutomation::sessionBusAnswers(int timeoutMs)
+{
+    const QByteArray socketName = localSocketOf(sessionBusAddress());
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (socketName.isEmpty() || socketName.size() >= qsizetype(sizeof addr.sun_path))
+        return true;
+    memcpy(addr.sun_path, socketName.constData(), size_t(socketName.size()));
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + size_t(socketName.size())
+                                               + (socketName.startsWith('\0') ? 0 : 1));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return true;
+    const QDeadlineTimer deadline(timeoutMs);
+    bool answers = true;
+    for (;;) {
+        if (::connect(fd, reinterpret_cast<const sockaddr *>(&addr), length) == 0)
+            break;
+        // A full backlog: the bus has not taken the connections before this one. Try again.
+        if (errno == EAGAIN && !deadline.hasExpired()) {
+            ::poll(nullptr, 0, 10);
+            continue;
+        }
+        if (errno == EAGAIN || errno == EINPROGRESS)
+            answers = false;
+        // Anything else is no bus at all, which libdbus itself reports at once.
+        ::close(fd);
+        return answers;
+    }
+    // A NUL byte, then the first line of the EXTERNAL mechanism: the bus answers at once.
+    const QByteArray greeting = QByteArrayLiteral("\0AUTH EXTERNAL ") + QByteArray::number(::geteuid()).toHex()
+        + QByteArrayLiteral("\r\n");
+    answers = ::send(fd, greeting.constData(), size_t(greeting.size()), MSG_NOSIGNAL) != greeting.size()
+        || waitFor(fd, POLLIN, deadline);
+    ::close(fd);
+    return answers;
 }
 
 void DBusAutomation::forgetSessionBus()

@@ -45,9 +45,14 @@ public:
     bool busWasSilent() const { return m_busSilent; }
     // The session bus as libdbus would find it.
     static QString sessionBusAddress();
-    // Points this process, and what it starts, at no session bus: after a silent bus, Qt's
+    // Whether the session bus answers at all: it takes a connection and answers the first
+    // line of the greeting within the time limit. Runs on the calling thread alone and starts
+    // none, so that it can run before any thread does. True for an address it cannot try
+    // itself (anything but a local socket) and for a bus that is not there at all.
+    static bool sessionBusAnswers(int timeoutMs = DefaultTimeoutMs);
+    // Points this process, and what it starts, at no session bus: with a silent bus, Qt's
     // own users of it (the accessibility bridge, as the window appears) would otherwise wait
-    // on it with no limit of ours.
+    // on it with no limit of ours. Changes the environment: call it before any thread runs.
     static void forgetSessionBus();
     // The address forgetSessionBus() sets: one that libdbus refuses at once.
     static constexpr const char *NoBusAddress = "kvvelmoria-no-session-bus:";

@@ -17,11 +17,12 @@ namespace kv {
 
 namespace {
 
+constexpr int LockFlags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+
 int openLock(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
-    return retryOnEintr(
-        [&name] { return ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600); });
+    return retryOnEintr([&name] { return ::open(name.constData(), LockFlags, 0600); });
 }
 
 // The runtime folder, when the environment names one that is this user's own folder.
@@ -40,27 +41,52 @@ bool lockPathIsWrong(int error)
     return error == EISDIR || error == ELOOP;
 }
 
+// The private folder, made when missing, opened once. In a shared temporary folder anyone may
+// have put something here first: only a real folder (never a link to one) of this user's,
+// closed to everyone else, is accepted, and it is checked on the very descriptor the lock is
+// then made in, so nothing can be swapped in between. -1 when it is not such a folder.
+int openPrivateFolder(const QString &folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        return -1;
+    const int fd = retryOnEintr(
+        [&name] { return ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A regular file opened without blocking; a FIFO or device put in its place does not count.
+bool isRegularFile(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 } // namespace
+
+InstanceLock::InstanceLock(QString profileFolder)
+    : m_profileFolder(std::move(profileFolder))
+{
+}
 
 InstanceLock::~InstanceLock()
 {
+    if (m_profileFd >= 0)
+        ::close(m_profileFd);
     if (m_fd >= 0)
         ::close(m_fd);
 }
 
 QString InstanceLock::privateFolder()
 {
-    const QString folder = QDir::tempPath() + QStringLiteral("/kvvelmoria-") + QString::number(::geteuid());
-    const QByteArray name = QFile::encodeName(folder);
-    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
-        return {};
-    // In a shared temporary folder anyone may have put something here first: accept only a
-    // real folder (never a link to one) of this user's, closed to everyone else.
-    struct stat st;
-    if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()
-        || (st.st_mode & 077) != 0)
-        return {};
-    return folder;
+    return QDir::tempPath() + QStringLiteral("/kvvelmoria-") + QString::number(::geteuid());
 }
 
 int InstanceLock::openLockFile()
@@ -75,10 +101,35 @@ int InstanceLock::openLockFile()
         // A read-only or otherwise unusable runtime folder: use the private one.
     }
     const QString folder = privateFolder();
-    if (folder.isEmpty())
+    const int folderFd = openPrivateFolder(folder);
+    if (folderFd < 0)
         return -1;
     m_openedPath = folder + QLatin1Char('/') + fileName;
-    return openLock(m_openedPath);
+    const int fd = retryOnEintr([folderFd] { return ::openat(folderFd, FileName, LockFlags, 0600); });
+    const int err = errno;
+    ::close(folderFd);
+    errno = err;
+    return fd;
+}
+
+bool InstanceLock::profileInUse()
+{
+    if (m_profileFolder.isEmpty() || !QDir().mkpath(m_profileFolder))
+        return false;
+    const int fd = openLock(m_profileFolder + QLatin1Char('/') + QString::fromLatin1(FileName));
+    if (fd < 0)
+        return false;
+    if (!isRegularFile(fd)) {
+        ::close(fd);
+        return false;
+    }
+    if (retryOnEintr([fd] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) {
+        m_profileFd = fd;
+        return false;
+    }
+    const int err = errno;
+    ::close(fd);
+    return err == EWOULDBLOCK;
 }
 
 bool InstanceLock::anotherInstanceRuns()
@@ -88,15 +139,19 @@ bool InstanceLock::anotherInstanceRuns()
     const int fd = openLockFile();
     if (fd < 0)
         throw PlatformError("cannot open the instance lock");
-    // A FIFO or device put in its place would be opened without blocking; only a regular
-    // file counts.
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!isRegularFile(fd)) {
         ::close(fd);
         throw PlatformError("the instance lock is not a file");
     }
     if (retryOnEintr([fd] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) {
         m_fd = fd;
+        // Taken after the user's lock, so that of two starts in one environment the second
+        // never touches the profile's.
+        if (profileInUse()) {
+            ::close(m_fd);
+            m_fd = -1;
+            return true;
+        }
         return false;
     }
     const int err = errno;

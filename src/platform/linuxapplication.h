@@ -11,7 +11,8 @@ namespace kv {
 class LinuxApplication : public ApplicationPort
 {
 public:
-    LinuxApplication() = default;
+    // profileFolder: the browser profile's folder, which the single-instance guard also locks.
+    explicit LinuxApplication(QString profileFolder = {}) : m_lock(std::move(profileFolder)) {}
 
     QString programFolder() const override;
     bool anotherInstanceRuns() override;

@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -15,12 +16,20 @@ namespace {
 
 constexpr std::array Handled{SIGTERM, SIGINT, SIGHUP};
 int s_pipe[2] = {-1, -1};
+std::atomic_flag s_received; // clear until the first signal
 
 extern "C" void onTerminationSignal(int signalNumber)
 {
     const int savedErrno = errno;
+    if (s_received.test_and_set()) {
+        // The signal stays blocked until this handler returns; then its default action ends
+        // the process.
+        ::signal(signalNumber, SIG_DFL);
+        ::raise(signalNumber);
+        errno = savedErrno;
+        return;
+    }
     const char byte = static_cast<char>(signalNumber);
-    // A full pipe already holds a request to end; nothing is lost by dropping this one.
     [[maybe_unused]] const ssize_t written = ::write(s_pipe[1], &byte, 1);
     errno = savedErrno;
 }

@@ -7,16 +7,19 @@ import shutil
 import signal
 import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from test_panel import (BUILD_DIR, BUTTON_CENTRES, EXE, HOME_PAGE, WELCOME,  # noqa: E402
                         PanelTestCase)
-from paneldriver import FORUM_HOST, SITE_HOST, wait_for  # noqa: E402
+from paneldriver import FORUM_HOST, SITE_HOST, RootEvents, process_kind, seeded_random, wait_for  # noqa: E402
 
 FORUM = f"http://{FORUM_HOST}/"
 USER = "皮肤收藏家"
 SAVE_TITLE = "保存文件"
+# Where the crash and signal tests strike: printed, and replayed with KV_TEST_SEED.
+KILL_POINTS = seeded_random()
 
 
 class FrozenBus(PanelTestCase):
@@ -62,6 +65,30 @@ class RuntimeFolder(PanelTestCase):
         self.assertEqual(len(bus.notifications()), 1)
         self.assertIsNone(first.proc.poll())
         self.assertTrue(os.path.exists(os.path.join(tmp, f"kvvelmoria-{os.geteuid()}", "kvvelmoria.lock")))
+
+    def test_another_environment_never_shares_the_profile(self):
+        # One start from the menu, one from a terminal whose runtime folder differs or is unset:
+        # one profile, so the later one ends unseen and announces nothing.
+        bus = self.bus()
+        first = self.start(bus)
+        first.wait_for_window()
+        first.wait_for_page(HOME_PAGE)
+        wait_for(lambda: len(bus.notifications()) == 1, 30, what="the announcement")
+        other = os.path.join(self.tmp, "other-runtime")
+        os.makedirs(other, mode=0o700)
+        tmp = os.path.join(self.tmp, "tmp")
+        os.makedirs(tmp)
+        for name, env in (("another runtime folder", {"XDG_RUNTIME_DIR": other}),
+                          ("no runtime folder", {"XDG_RUNTIME_DIR": "", "TMPDIR": tmp})):
+            with self.subTest(name):
+                root = RootEvents()
+                second = self.start(bus, env=env)
+                self.assertEqual(second.wait_exit(60), 0)
+                root.mark()
+                root.stop()
+                self.assertNotIn("MapNotify", root.text())
+                self.assertEqual(len(bus.notifications()), 1)
+                self.assertIsNone(first.proc.poll())
 
 
 class HostilePage(PanelTestCase):
@@ -119,7 +146,8 @@ class Logout(PanelTestCase):
                                "document.getElementById('login-form').submit();")
                 wait_for(lambda: USER in ((panel.current_page() or {}).get("title") or ""), 30,
                          what="the forum to greet the user")
-                # At once, as a logout would: well within the engine's own periodic write.
+                # Soon, as a logout would: well within the engine's own periodic write.
+                time.sleep(KILL_POINTS.uniform(0, 1))
                 os.kill(panel.pid, sig)
                 self.assert_ended_cleanly(panel)
 
@@ -130,9 +158,40 @@ class Logout(PanelTestCase):
                 again.stop()
 
 
+    def test_a_second_signal_ends_a_hanging_shutdown(self):
+        # The engine's zygote stopped: the engine's shutdown waits for it for ever.
+        for first, second in ((signal.SIGINT, signal.SIGINT), (signal.SIGTERM, signal.SIGHUP)):
+            with self.subTest(first=first.name, second=second.name):
+                self.home = os.path.join(self.tmp, f"home-{first.name}-{second.name}")
+                panel = self.start(self.bus())
+                panel.wait_for_window()
+                panel.wait_for_page(HOME_PAGE)
+                helpers = [pid for pid in panel.session_processes() if pid != panel.pid]
+                zygotes = [pid for pid in helpers if process_kind(pid) == "zygote"]
+                self.assertTrue(zygotes)
+                try:
+                    for pid in zygotes:
+                        os.kill(pid, signal.SIGSTOP)
+                    os.kill(panel.pid, first)
+                    # The shutdown has begun (the window is gone) and hangs.
+                    wait_for(lambda: panel.windows() == [], 30, what="the window to close")
+                    time.sleep(KILL_POINTS.uniform(0, 0.5))
+                    self.assertIsNone(panel.proc.poll())
+                    os.kill(panel.pid, second)
+                    self.assertEqual(panel.wait_exit(30), -second)
+                finally:
+                    for pid in helpers:
+                        try:
+                            os.kill(pid, signal.SIGKILL)
+                            os.kill(pid, signal.SIGCONT)
+                        except ProcessLookupError:
+                            pass
+
+
 class CrashedRenderer(PanelTestCase):
     def kill_renderers(self, panel):
         renderers = wait_for(panel.renderer_processes, 30, what="a render process")
+        time.sleep(KILL_POINTS.uniform(0, 0.3))
         for pid in renderers:
             os.kill(pid, signal.SIGKILL)
 

@@ -8,16 +8,16 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 BUILD_DIR = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else os.path.abspath("build")
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "paneldriver"))
-from paneldriver import DemoSite, Panel, SessionBus, PANE_ORIGIN, SITE_HOST, FORUM_HOST, wait_for  # noqa: E402
+from paneldriver import DemoSite, Panel, RootEvents, SessionBus, PANE_ORIGIN, SITE_HOST, FORUM_HOST, wait_for  # noqa: E402
 
 EXE = os.path.join(BUILD_DIR, "kvvelmoria")
 os.environ["KV_SCREENSHOT_TOOL"] = os.path.join(BUILD_DIR, "tools", "screenshot", "kvscreenshot")
 SESSION_CONF = os.path.join(BUILD_DIR, "session.conf")
+ENVWATCH = os.path.join(BUILD_DIR, "tests", "support", "libkvenvwatch.so")
 HOME_PAGE = f"http://{SITE_HOST}/softinfo/kvvelmoria.htm"
 WELCOME = "欢迎来到Winamp皮肤社区-Tavik搜集"
 NOTIFY_ARGS = ("kvvelmoria", "Other information,Not used.")
@@ -113,14 +113,12 @@ class StartUp(PanelTestCase):
         wait_for(lambda: len(bus.notifications()) == 1, 15, what="the first announcement")
 
         # Every window mapped anywhere on the display while the second instance runs.
-        xev = subprocess.Popen(["xev", "-root", "-event", "substructure"], stdout=subprocess.PIPE, text=True)
-        time.sleep(0.5)
+        root = RootEvents()
         second = self.start(bus)
         self.assertEqual(second.wait_exit(60), 0)
-        time.sleep(0.5)
-        xev.terminate()
-        events = xev.communicate(timeout=10)[0]
-        self.assertNotIn("MapNotify", events)
+        root.mark()
+        root.stop()
+        self.assertNotIn("MapNotify", root.text())
         self.assertEqual(second.session_processes(), [])
 
         self.assertEqual(len(bus.notifications()), 1)
@@ -196,8 +194,13 @@ class OpenedOutside(PanelTestCase):
         with open(os.path.join(bin_dir, "xdg-open"), "w") as f:
             f.write(f'#!/bin/sh\n{{ printf "url=%s\\n" "$*"; env; }} > "{record}.part" && mv "{record}.part" "{record}"\n')
         os.chmod(os.path.join(bin_dir, "xdg-open"), 0o755)
+        # The program changes no variable once a thread runs (glibc leaves that undefined).
+        changes = os.path.join(self.tmp, "environment-changes.log")
         panel = self.start(self.bus(), env={"PATH": bin_dir + os.pathsep + os.environ["PATH"],
-                                            "KV_E2E_MARK": "from-the-user"})
+                                            "KV_E2E_MARK": "from-the-user",
+                                            "LD_PRELOAD": ENVWATCH,
+                                            "KV_ENVWATCH_PROGRAM": "kvvelmoria",
+                                            "KV_ENVWATCH_LOG": changes})
         window = panel.wait_for_window()
         panel.wait_for_page(HOME_PAGE)
         popups = f"http://{SITE_HOST}/test/popups.htm"
@@ -218,6 +221,14 @@ class OpenedOutside(PanelTestCase):
         self.assertNotIn("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", env)
         self.assertEqual(env.get("QTWEBENGINE_CHROMIUM_FLAGS"), panel.env["QTWEBENGINE_CHROMIUM_FLAGS"])
         self.assertEqual(panel.current_page()["url"], popups)
+
+        self.exit_with_button(panel, window)
+        self.assertTrue(os.path.exists(changes), "the watch was not loaded")
+        # Only the program's own code counts: Qt WebEngine sets a variable of its own
+        # (force_s3tc_enable) as the engine starts, which is not the program's to change.
+        with open(changes, encoding="utf-8") as f:
+            ours = [line for line in f if " by kvvelmoria " in line]
+        self.assertEqual(ours, [])
 
 
 class ErrorPage(PanelTestCase):

@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebEngineLoadingInfo>
 
 using namespace kv;
@@ -84,14 +85,19 @@ void TestErrorFallback::init()
     m_events.clear();
 }
 
-// Waits until the last expected page has finished, then a little longer so that any further
-// navigation the fallback might start would be seen too.
+// Waits until the last expected page has finished, then for a page navigated to after every
+// reaction to it has run: any further navigation the fallback started would show up in
+// between, as an event of its own or as one the later page cut short. That page's own event
+// is taken out again.
 void TestErrorFallback::settle(const QString &lastUrl)
 {
     QTRY_VERIFY_WITH_TIMEOUT(std::any_of(m_events.cbegin(), m_events.cend(),
                                          [&](const LoadEvent &e) { return e.first == lastUrl; }),
                              20000);
-    QTest::qWait(1500);
+    const QString marker = QStringLiteral("data:text/plain,settled");
+    QTimer::singleShot(0, m_window->browserPane(), [this, marker] { m_window->browserPane()->navigate(marker); });
+    QTRY_VERIFY_WITH_TIMEOUT(!m_events.isEmpty() && m_events.constLast().first == marker, 20000);
+    QCOMPARE(m_events.takeLast().second, QWebEngineLoadingInfo::LoadSucceededStatus);
 }
 
 // Some pixels of the pane, as on screen, are neither white nor grey: the page's styling or
@@ -132,12 +138,7 @@ void TestErrorFallback::productPageFails()
     const QString errorPage = QUrl::fromLocalFile(m_programFolder.filePath("kverror.mht")).toString();
     const QList<LoadEvent> expected{{Community::HomePageUrl, QWebEngineLoadingInfo::LoadFailedStatus},
                                     {errorPage, QWebEngineLoadingInfo::LoadSucceededStatus}};
-    settle(errorPage);
-    QCOMPARE(m_events, expected);
-    // A refusing server comes back by itself after a few seconds.
-    QTRY_COMPARE_WITH_TIMEOUT(m_site.countRequests(QStringLiteral("www.kelvore.example"),
-                                                   QStringLiteral("/softinfo/kvvelmoria.htm")),
-                              served, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_events.isEmpty() && m_events.constLast().first == errorPage, 20000);
 
     // It really renders: its Chinese text is on the page and the pane is not blank. Scripts
     // cannot run in a saved page, so the text comes from the engine itself.
@@ -150,6 +151,13 @@ void TestErrorFallback::productPageFails()
     QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
     QVERIFY2(text.contains(QStringLiteral("社区")), qPrintable(text.left(200)));
     QTRY_VERIFY_WITH_TIMEOUT(paneShowsPicture(), 10000);
+
+    settle(errorPage);
+    QCOMPARE(m_events, expected);
+    // A refusing server comes back by itself after a few seconds.
+    QTRY_COMPARE_WITH_TIMEOUT(m_site.countRequests(QStringLiteral("www.kelvore.example"),
+                                                   QStringLiteral("/softinfo/kvvelmoria.htm")),
+                              served, 10000);
 }
 
 void TestErrorFallback::missingErrorPageDoesNotLoop()

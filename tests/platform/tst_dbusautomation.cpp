@@ -7,11 +7,15 @@
 #include "platform/dbusautomation.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <dbus/dbus.h>
+
 #include <cstring>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -28,24 +32,30 @@ const QString OtherInformation = QStringLiteral("Other information,Not used.");
 enum class BusReach { Private, DeadSocket, Unset };
 // How a bus can fail to answer at all.
 enum class Silence { StoppedDaemon, SocketNeverAnswers };
+// Which question the bus answers with an error.
+enum class Refused { Hello, NameHasOwner, ListActivatableNames };
+
+int listeningSocket(const QString &path)
+{
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (name.size() >= qsizetype(sizeof addr.sun_path))
+        return -1;
+    memcpy(addr.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 // A listening socket that accepts connections into its backlog and never reads from them.
 class SilentSocket
 {
 public:
-    explicit SilentSocket(const QString &path)
-    {
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        const QByteArray name = QFile::encodeName(path);
-        if (name.size() >= qsizetype(sizeof addr.sun_path))
-            return;
-        memcpy(addr.sun_path, name.constData(), size_t(name.size()));
-        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (m_fd >= 0
-            && (::bind(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(m_fd, 8) != 0))
-            close();
-    }
+    explicit SilentSocket(const QString &path) : m_fd(listeningSocket(path)) {}
     ~SilentSocket() { close(); }
     bool isListening() const { return m_fd >= 0; }
     // Refuses every waiting connection: their readers see the end of the stream.
@@ -60,10 +70,86 @@ private:
     int m_fd = -1;
 };
 
+// A bus that lets a client in and answers every message, its Hello first, with an error: a
+// real peer speaking the D-Bus wire protocol, on a thread of its own.
+class RefusingBus
+{
+public:
+    explicit RefusingBus(const QString &path) : m_fd(listeningSocket(path))
+    {
+        if (m_fd >= 0)
+            m_thread = std::thread([fd = m_fd] {
+                for (int client; (client = ::accept(fd, nullptr, nullptr)) >= 0; ::close(client))
+                    serve(client);
+            });
+    }
+    ~RefusingBus()
+    {
+        if (m_fd < 0)
+            return;
+        ::shutdown(m_fd, SHUT_RDWR); // ends the accept
+        m_thread.join();
+        ::close(m_fd);
+    }
+    bool isListening() const { return m_fd >= 0; }
+
+private:
+    static void serve(int client)
+    {
+        QByteArray in;
+        char chunk[4096];
+        bool begun = false;
+        for (ssize_t n; (n = ::read(client, chunk, sizeof chunk)) > 0;) {
+            in.append(chunk, n);
+            // The authentication's lines: the client's NUL, AUTH, perhaps NEGOTIATE_UNIX_FD, BEGIN.
+            while (!begun && in.contains("\r\n")) {
+                const qsizetype end = in.indexOf("\r\n");
+                const QByteArray line = in.left(end);
+                in.remove(0, end + 2);
+                if (line.contains("AUTH"))
+                    reply(client, "OK 0123456789abcdef0123456789abcdef\r\n");
+                else if (line.startsWith("NEGOTIATE_UNIX_FD"))
+                    reply(client, "ERROR\r\n");
+                else if (line.startsWith("BEGIN"))
+                    begun = true;
+            }
+            while (begun) {
+                const int needed = dbus_message_demarshal_bytes_needed(in.constData(), int(in.size()));
+                if (needed <= 0 || needed > in.size())
+                    break;
+                DBusError error;
+                dbus_error_init(&error);
+                DBusMessage *call = dbus_message_demarshal(in.constData(), needed, &error);
+                dbus_error_free(&error);
+                in.remove(0, needed);
+                if (!call)
+                    return;
+                DBusMessage *refusal = dbus_message_new_error(call, DBUS_ERROR_ACCESS_DENIED, "refused");
+                dbus_message_set_serial(refusal, dbus_message_get_serial(call) + 1000);
+                char *bytes = nullptr;
+                int length = 0;
+                if (dbus_message_marshal(refusal, &bytes, &length))
+                    reply(client, QByteArray(bytes, length));
+                dbus_free(bytes);
+                dbus_message_unref(refusal);
+                dbus_message_unref(call);
+            }
+        }
+    }
+    static void reply(int client, const QByteArray &bytes)
+    {
+        [[maybe_unused]] const ssize_t written = ::write(client, bytes.constData(), size_t(bytes.size()));
+    }
+
+    int m_fd;
+    std::thread m_thread;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(BusReach)
 Q_DECLARE_METATYPE(Silence)
+Q_DECLARE_METATYPE(Refused)
 
 class TestDBusAutomation : public QObject
 {
@@ -80,6 +166,10 @@ private slots:
     void callFails();
     void silentBusIsAbandoned_data();
     void silentBusIsAbandoned();
+    void errorReplyIsAnAnswer_data();
+    void errorReplyIsAnAnswer();
+    void silenceFoundBeforeAnyThread_data();
+    void silenceFoundBeforeAnyThread();
 };
 
 void TestDBusAutomation::targetOf_data()
@@ -303,6 +393,93 @@ void TestDBusAutomation::silentBusIsAbandoned()
     QString productId = ProductId;
     fresh.createObject(ClassName)->callByName(QStringLiteral("Notify"), productId, OtherInformation);
     QCOMPARE(bus.recordedCalls().size(), 1);
+}
+
+void TestDBusAutomation::errorReplyIsAnAnswer_data()
+{
+    QTest::addColumn<Refused>("refused");
+    QTest::newRow("Hello refused") << Refused::Hello;
+    QTest::newRow("NameHasOwner refused") << Refused::NameHasOwner;
+    QTest::newRow("ListActivatableNames refused") << Refused::ListActivatableNames;
+}
+
+void TestDBusAutomation::errorReplyIsAnAnswer()
+{
+    QFETCH(Refused, refused);
+
+    // The daemon's policy refuses a question to the bus itself; it always lets Hello through,
+    // so a peer of our own refuses that one.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString peerSocket = dir.filePath(QStringLiteral("bus"));
+    std::unique_ptr<TestBus> bus;
+    std::unique_ptr<RefusingBus> peer;
+    QString address;
+    if (refused == Refused::Hello) {
+        peer = std::make_unique<RefusingBus>(peerSocket);
+        QVERIFY(peer->isListening());
+        address = QStringLiteral("unix:path=") + peerSocket;
+    } else {
+        const QString method = refused == Refused::NameHasOwner ? QStringLiteral("NameHasOwner")
+                                                                : QStringLiteral("ListActivatableNames");
+        bus = std::make_unique<TestBus>(TestBus::Services::BuildTree, QProcessEnvironment(), QStringList{method});
+        QVERIFY(!bus->address().isEmpty());
+        address = bus->address();
+    }
+
+    // A refusal is an answer: the component counts as missing, and the bus is kept.
+    DBusAutomation automation(DBusAutomation::DefaultTimeoutMs, address);
+    QVERIFY_THROWS_EXCEPTION(PlatformError, automation.createObject(ClassName));
+    QVERIFY(!automation.busWasSilent());
+    if (bus)
+        QVERIFY(bus->recordedCalls().isEmpty());
+}
+
+void TestDBusAutomation::silenceFoundBeforeAnyThread_data()
+{
+    QTest::addColumn<QString>("bus"); // how the session bus is reached, or fails to be
+    QTest::addColumn<bool>("answers");
+    QTest::newRow("a bus that answers") << "private" << true;
+    QTest::newRow("a bus that answers, escaped in the address") << "escaped" << true;
+    QTest::newRow("daemon stopped") << "stopped" << false;
+    QTest::newRow("socket accepts and never answers") << "silent socket" << false;
+    QTest::newRow("no socket there: no bus, not a silent one") << "dead socket" << true;
+    QTest::newRow("an address it cannot try") << "tcp" << true;
+}
+
+void TestDBusAutomation::silenceFoundBeforeAnyThread()
+{
+    QFETCH(QString, bus);
+    QFETCH(bool, answers);
+
+    TestBus daemon(TestBus::Services::None);
+    QVERIFY(!daemon.address().isEmpty());
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString socketPath = dir.filePath(QStringLiteral("bus"));
+    SilentSocket silent(bus == QLatin1String("silent socket") ? socketPath : dir.filePath(QStringLiteral("none/x")));
+    QString address = daemon.address();
+    if (bus == QLatin1String("escaped")) {
+        const QString path = address.section(QStringLiteral("path="), 1).section(QLatin1Char(','), 0, 0);
+        address = QStringLiteral("unix:path=") + QString::fromLatin1(QFile::encodeName(path).toPercentEncoding("/"))
+            .replace(QStringLiteral("/"), QStringLiteral("%2f"));
+    } else if (bus == QLatin1String("stopped")) {
+        daemon.setFrozen(true);
+    } else if (bus == QLatin1String("silent socket")) {
+        QVERIFY(silent.isListening());
+        address = QStringLiteral("unix:path=") + socketPath;
+    } else if (bus == QLatin1String("dead socket")) {
+        address = QStringLiteral("unix:path=") + socketPath;
+    } else if (bus == QLatin1String("tcp")) {
+        address = QStringLiteral("tcp:host=127.0.0.1,port=9");
+    }
+    const ScopedEnvironmentVariable busAddress("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+
+    const int threadsBefore = QDir(QStringLiteral("/proc/self/task")).count();
+    QCOMPARE(DBusAutomation::sessionBusAnswers(500), answers);
+    // It started no thread of its own, so it may run before any other does.
+    QCOMPARE(QDir(QStringLiteral("/proc/self/task")).count(), threadsBefore);
+    daemon.setFrozen(false);
 }
 
 QTEST_GUILESS_MAIN(TestDBusAutomation)

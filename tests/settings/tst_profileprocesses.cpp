@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "inifixture.h"
+#include "testseed.h"
 
 #include "settings/privateprofile.h"
 
@@ -52,9 +53,11 @@ private slots:
 };
 
 // A writer killed at random moments leaves the old or the new file, never a torn or empty
-// one; readers running meanwhile always see a whole file too.
+// one; readers running meanwhile always see a whole file too. The moments come from a printed
+// seed.
 void TestProfileProcesses::killedWriterLeavesWholeFile()
 {
+    QRandomGenerator killPoints = seededRandom();
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("crash.ini");
@@ -68,7 +71,7 @@ void TestProfileProcesses::killedWriterLeavesWholeFile()
         // Read until the writer has replaced the file once, then a random number of times more,
         // so that the kill lands at a random point of its series of writes.
         const long before = completeVersion(fileBytes(path));
-        int extra = int(QRandomGenerator::global()->bounded(40));
+        int extra = int(killPoints.bounded(40));
         while (writer.state() == QProcess::Running) {
             const long seen = completeVersion(fileBytes(path));
             QVERIFY2(seen >= 0, "a reader saw an incomplete file");

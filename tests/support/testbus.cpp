@@ -30,17 +30,24 @@ bool eventually(Condition condition, int timeoutMs = 10000)
 
 } // namespace
 
-TestBus::TestBus(Services services, const QProcessEnvironment &daemonEnvironment)
+TestBus::TestBus(Services services, const QProcessEnvironment &daemonEnvironment, const QStringList &refusedQuestions)
 {
     if (!m_dir.isValid())
         return;
     QString configPath = QStringLiteral(KV_TEST_SESSION_CONF);
-    if (services == Services::None) {
+    if (services == Services::None || !refusedQuestions.isEmpty()) {
         QFile config(configPath);
         if (!config.open(QIODevice::ReadOnly))
             return;
         QString text = QString::fromUtf8(config.readAll());
-        text.remove(QRegularExpression(QStringLiteral("<servicedir>[^<]*</servicedir>")));
+        if (services == Services::None)
+            text.remove(QRegularExpression(QStringLiteral("<servicedir>[^<]*</servicedir>")));
+        QString denials;
+        for (const QString &method : refusedQuestions)
+            denials += QStringLiteral("<deny send_destination=\"org.freedesktop.DBus\" "
+                                      "send_interface=\"org.freedesktop.DBus\" send_member=\"%1\"/>\n")
+                           .arg(method);
+        text.replace(QStringLiteral("</policy>"), denials + QStringLiteral("</policy>"));
         configPath = m_dir.filePath(QStringLiteral("session.conf"));
         QFile copy(configPath);
         if (!copy.open(QIODevice::WriteOnly) || copy.write(text.toUtf8()) < 0)

@@ -20,9 +20,11 @@ public:
     enum class Services { BuildTree, None };
 
     // daemonEnvironment is added to the daemon's environment, which the components it
-    // activates inherit.
+    // activates inherit. The bus answers each of refusedQuestions (methods of the bus itself,
+    // such as NameHasOwner) with an access-denied error.
     explicit TestBus(Services services = Services::BuildTree,
-                     const QProcessEnvironment &daemonEnvironment = {});
+                     const QProcessEnvironment &daemonEnvironment = {},
+                     const QStringList &refusedQuestions = {});
     ~TestBus();
     TestBus(const TestBus &) = delete;
     TestBus &operator=(const TestBus &) = delete;

@@ -14,12 +14,14 @@ home). Standard library only. As a command it serves scripts/session.sh:
 import base64
 import json
 import os
+import random
 import re
 import shlex
 import signal
 import socket
 import subprocess
 import sys
+import threading
 import time
 import urllib.error
 import urllib.parse
@@ -47,6 +49,14 @@ def wait_for(predicate, timeout, interval=0.1, what="condition"):
         if time.monotonic() > deadline:
             raise TimeoutError(f"timed out waiting for {what}")
         time.sleep(interval)
+
+
+def seeded_random():
+    """The random source of a test's kill points. Its seed is printed, and KV_TEST_SEED set to
+    it replays the same points."""
+    seed = int(os.environ.get("KV_TEST_SEED") or random.SystemRandom().randrange(2 ** 32))
+    print(f"KV_TEST_SEED={seed}", file=sys.stderr, flush=True)
+    return random.Random(seed)
 
 
 def stop_child(proc, timeout=10):
@@ -104,6 +114,46 @@ def devtools_pages(port, timeout=2):
             return [p for p in json.loads(r.read().decode()) if p.get("type") == "page"]
     except (OSError, ValueError):
         return None
+
+
+class RootEvents:
+    """What xev sees on the display's root window: every window mapped anywhere, and root
+    property changes. mark() returns once xev has reported everything that happened on the
+    display before the call, so a test can check that something did not happen."""
+
+    def __init__(self):
+        self.proc = subprocess.Popen(["xev", "-root", "-event", "substructure", "-event", "property"],
+                                     stdout=subprocess.PIPE, text=True)
+        self._lines = []
+        self._lock = threading.Lock()
+        self._marks = 0
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+        self.mark()  # xev now listens
+
+    def _read(self):
+        for line in self.proc.stdout:
+            with self._lock:
+                self._lines.append(line)
+
+    def text(self):
+        with self._lock:
+            return "".join(self._lines)
+
+    def mark(self, timeout=30):
+        # The X server reports events in order: once xev shows this property change, it has
+        # shown all that came before. Set again until seen, for an xev that was not listening yet.
+        self._marks += 1
+        atom = f"_KV_TEST_MARK_{os.getpid()}_{self._marks}"
+
+        def seen():
+            subprocess.run(["xprop", "-root", "-f", atom, "8s", "-set", atom, "1"], check=True)
+            return f"({atom})" in self.text()
+        wait_for(seen, timeout, interval=0.2, what="xev to report a root property change")
+
+    def stop(self):
+        stop_child(self.proc)
+        self._reader.join(10)
 
 
 class SessionBus:

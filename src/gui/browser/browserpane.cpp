@@ -166,7 +166,7 @@ void BrowserPane::createEngine()
     // Checked before the engine opens anything there; the user hears of a problem once, in a
     // notice that keeps nothing waiting.
     ProfileFolder folder;
-    const ProfileCheck::Result profile = ProfileCheck::run(WebProfile::storagePath(), folder, QDateTime::currentDateTime());
+    const ProfileCheck::Result profile = ProfileCheck::run(WebProfile::storageFolder(), folder, QDateTime::currentDateTime());
     m_profile = WebProfile::create(this, profile.folderUsable);
     if (!profile.notice.isEmpty())
         showProfileNotice(profile.notice);

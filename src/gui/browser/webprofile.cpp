@@ -10,7 +10,7 @@ namespace {
 const QString StorageName = QStringLiteral("kvvelmoria");
 } // namespace
 
-QString storagePath()
+QString storageFolder()
 {
     // Where the engine puts a profile of this name by default, so that earlier logins stay.
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/QtWebEngine/")
@@ -22,6 +22,8 @@ QWebEngineProfile *create(QObject *parent, bool folderUsable)
     QWebEngineProfile *profile = nullptr;
     if (folderUsable) {
         profile = new QWebEngineProfile(StorageName, parent);
+        // The engine's own choice, made explicit: the single-instance guard locks this folder.
+        profile->setPersistentStoragePath(storageFolder());
         profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
     } else {
         profile = new QWebEngineProfile(parent);

@@ -44,7 +44,7 @@ void TestProfileNotice::notice()
 {
     QFETCH(QString, setup);
     QFETCH(QString, reason);
-    const QString folder = WebProfile::storagePath();
+    const QString folder = WebProfile::storageFolder();
     QVERIFY(folder.startsWith(dataHome->path()));
     QDir(folder).removeRecursively();
     QFile::remove(folder);
