@@ -36,7 +36,7 @@ CONTROL_PREFIX = "/__control/"
 
 # A page behind an HTTP login (Basic): any non-empty user name and password will do.
 MEMBERS_PATH = "/test/members.htm"
-MEMBERS_REALM = "Kelvore 会员专区"
+MEMBERS_REALM = "Kelvore members"
 
 USER_COOKIE = "kv_bbs_user"
 USER_COOKIE_MAX_AGE = 30 * 24 * 3600
@@ -359,7 +359,7 @@ class Handler(BaseHTTPRequestHandler):
         user, password = basic_credentials(self.headers.get("Authorization", ""))
         if not user or not password:
             self.send_body(HTTPStatus.UNAUTHORIZED, CONTENT_TYPES[".htm"], error_page(401).encode("utf-8"),
-                           {"WWW-Authenticate": f'Basic realm="{MEMBERS_REALM}", charset="UTF-8"'})
+                           {"WWW-Authenticate": f'Basic realm="{MEMBERS_REALM}"'})
             return
         self.send_page(HTTPStatus.OK, "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
                                       "<title>会员专区 - Kelvore 皮肤社区</title>\n</head>\n<body>\n"
