@@ -93,10 +93,10 @@ class ScriptDialogs(DialogTestCase):
             with self.subTest(kind=kind):
                 panel, window = self.open_page(f"{DIALOGS}?kind={kind}")
                 first = self.answer_dialogs(panel, 1)
-                # The second soon after the first offers the box: tick it (Shift+Tab from the
-                # default button), and answer.
+                # The second soon after the first offers the box: tick it (the key before the
+                # default button, the one after a prompt's field), and answer.
                 second = panel.wait_for_window_named(MESSAGE_TITLE, other_than=first)
-                panel.key(second, "shift+Tab", "space", "Return")
+                panel.key(second, "Tab" if kind == "prompt" else "shift+Tab", "space", "Return")
                 wait_for(lambda: not panel.windows_named(MESSAGE_TITLE), 30, what="the dialog to close")
                 opened = panel.evaluate("opened")
                 # Twenty more of the page's dialogs, none of them shown.
@@ -112,6 +112,15 @@ class ScriptDialogs(DialogTestCase):
                 panel.evaluate(f"location.href = '{DIALOGS}?kind={kind}'")
                 panel.wait_for_window_named(MESSAGE_TITLE)
                 panel.stop()
+
+    def test_a_link_button_leaves_a_page_whose_dialog_is_open(self):
+        panel, window = self.open_page(DIALOGS)
+        dialog = panel.wait_for_window_named(MESSAGE_TITLE)
+        panel.click(window, *BUTTON_CENTRES[1])
+        panel.wait_for_page(SKINS)
+        wait_for(lambda: not panel.windows_named(MESSAGE_TITLE), 30, what="the page's dialog to close")
+        self.assertIsNone(panel.proc.poll())
+        self.end_and_measure(panel, window, dialog, press_exit_button)
 
     def test_a_long_message_never_pushes_the_buttons_off_screen(self):
         panel, window = self.open_page(f"{DIALOGS}?long")

@@ -33,6 +33,9 @@ bool isEngineScheme(const QString &scheme)
     return schemes.contains(scheme);
 }
 
+// How long dialogs are answered at once after the user has navigated away from an open one.
+constexpr qint64 LeavingAtMostMs = 10000;
+
 // The engine's own leave-page text, as it passes it to javaScriptConfirm.
 constexpr char LeaveQuestionSource[] = "Are you sure you want to leave this page? Changes that you made may not be saved.";
 
@@ -69,6 +72,14 @@ WebPage::WebPage(QWebEngineProfile *profile, QObject *parent)
     connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
             onLoadStarted(info.url());
+        else
+            m_leaving = QDeadlineTimer(0);
+    });
+    // The new page is in: whatever the old one still had open belongs to nobody.
+    connect(this, &QWebEnginePage::urlChanged, this, [this] {
+        m_leaving = QDeadlineTimer(0);
+        if (m_open)
+            m_open->reject();
     });
     m_clock.start();
 }
@@ -92,6 +103,30 @@ bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool
             return false;
     }
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+}
+
+void WebPage::closeDialogsForNavigation()
+{
+    if (!m_open)
+        return;
+    m_leaving = QDeadlineTimer(LeavingAtMostMs);
+    m_open->reject();
+}
+
+void WebPage::triggerAction(WebAction action, bool checked)
+{
+    switch (action) {
+    case Back:
+    case Forward:
+    case Reload:
+    case ReloadAndBypassCache:
+    case Stop:
+        closeDialogsForNavigation();
+        break;
+    default:
+        break;
+    }
+    QWebEnginePage::triggerAction(action, checked);
 }
 
 bool WebPage::isLeaveQuestion(const QString &message)
@@ -122,7 +157,7 @@ bool WebPage::runScriptDialog(ScriptDialog::Kind kind, const QUrl &origin, const
                               const QString &defaultValue, QString *value)
 {
     const auto decision = m_dialogPolicy.decide(m_clock.elapsed());
-    if (m_open || decision == ScriptDialogPolicy::Decision::AnswerAtOnce)
+    if (m_open || !m_leaving.hasExpired() || decision == ScriptDialogPolicy::Decision::AnswerAtOnce)
         return false;
     auto *dialog = new ScriptDialog(kind, ScriptDialogPolicy::senderName(origin), message, defaultValue,
                                     decision == ScriptDialogPolicy::Decision::ShowWithStopBox,
@@ -142,7 +177,7 @@ bool WebPage::runScriptDialog(ScriptDialog::Kind kind, const QUrl &origin, const
 void WebPage::onAuthenticationRequired(const QUrl &requestUrl, QAuthenticator *authenticator)
 {
     // A null authenticator cancels the login: the engine shows the site's own page for it.
-    if (m_open) {
+    if (m_open || !m_leaving.hasExpired()) {
         *authenticator = QAuthenticator();
         return;
     }

@@ -4,6 +4,7 @@
 #include "scriptdialog.h"
 #include "scriptdialogpolicy.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWebEnginePage>
@@ -37,6 +38,12 @@ public:
     // The local file that the program is about to show (the error page).
     void setPermittedLocalFile(const QString &path) { m_permittedLocalFile = path; }
 
+    // The user navigates: the open dialog (or login question) closes, and the dialogs the page
+    // asks for until the navigation has taken the page away are answered at once. A page
+    // whose script waits for a dialog would otherwise never let the navigation through.
+    void closeDialogsForNavigation();
+    void triggerAction(WebAction action, bool checked = false) override;
+
     // The text of the engine's leave-page question, which reaches javaScriptConfirm.
     static bool isLeaveQuestion(const QString &message);
 
@@ -62,6 +69,9 @@ private:
     QElapsedTimer m_clock;
     QUrl m_dialogPage; // the page the policy's state belongs to
     QPointer<QDialog> m_open; // the dialog or login question that is open, if any
+    // The user has navigated, the page is on its way out: until the new page is in, and at
+    // most a few seconds (a navigation that never starts must not silence the page).
+    QDeadlineTimer m_leaving{0};
 };
 
 } // namespace kv
