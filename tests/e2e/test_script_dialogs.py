@@ -12,12 +12,13 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from test_panel import BUTTON_CENTRES, HOME_PAGE, PanelTestCase  # noqa: E402
-from paneldriver import PANE_ORIGIN, SITE_HOST, close_window, wait_for  # noqa: E402
+from paneldriver import FORUM_HOST, PANE_ORIGIN, SITE_HOST, close_window, wait_for  # noqa: E402
 
 DIALOGS = f"http://{SITE_HOST}/test/dialogs.htm"
 LEAVE = f"http://{SITE_HOST}/test/leave.htm"
 MEMBERS_PATH = "/test/members.htm"
 MEMBERS = f"http://{SITE_HOST}{MEMBERS_PATH}"
+FORUM = f"http://{FORUM_HOST}/"
 SKINS = f"http://{SITE_HOST}/softad/softad_velmoria_index.htm"
 MESSAGE_TITLE = f"来自 {SITE_HOST} 的消息"
 LEAVE_TITLE = "要离开此网页吗？"
@@ -52,6 +53,10 @@ class DialogTestCase(PanelTestCase):
         panel.evaluate(f"location.href = '{url}'")
         return panel, window
 
+    def forum_title(self, panel):
+        panel.evaluate(f"location.href = '{FORUM}'")
+        return panel.wait_for_page(FORUM, title="Kelvore 论坛")["title"]
+
     def answer_dialogs(self, panel, count, title=MESSAGE_TITLE):
         """Answers count dialogs in turn with Enter; returns the windows seen."""
         seen = []
@@ -75,14 +80,33 @@ class DialogTestCase(PanelTestCase):
 class ScriptDialogs(DialogTestCase):
     def test_every_way_out_ends_the_panel_while_dialogs_keep_coming(self):
         timings = []
+        previous_user = None
         for name, ending in ENDINGS.items():
             for answered in (0, 10):
                 with self.subTest(ending=name, answered=answered):
-                    panel, window = self.open_page(DIALOGS)
+                    panel = self.start(self.bus())
+                    window = panel.wait_for_window()
+                    panel.wait_for_page(HOME_PAGE)
+                    # The forum login of the run before was kept; this run logs in afresh.
+                    greeting = self.forum_title(panel)
+                    if previous_user:
+                        self.assertIn(previous_user, greeting)
+                    user = f"user{len(timings)}"
+                    panel.evaluate(f"document.getElementById('username').value = '{user}';"
+                                   "document.getElementById('password').value = 'secret';"
+                                   "document.getElementById('login-form').submit();")
+                    wait_for(lambda: user in ((panel.current_page() or {}).get("title") or ""), 30,
+                             what="the forum to greet the user")
+                    panel.evaluate(f"location.href = '{DIALOGS}'")
                     seen = self.answer_dialogs(panel, answered)
                     dialog = panel.wait_for_window_named(MESSAGE_TITLE, other_than=seen)
                     seconds = self.end_and_measure(panel, window, dialog, ending)
                     timings.append(f"{name}, {answered} answered: {seconds * 1000:.0f} ms")
+                    previous_user = user
+        panel = self.start(self.bus())
+        panel.wait_for_window()
+        panel.wait_for_page(HOME_PAGE)
+        self.assertIn(previous_user, self.forum_title(panel))
         print("\nFrom the way out to the program's exit, a dialog open:\n  " + "\n  ".join(timings),
               file=sys.stderr)
 
