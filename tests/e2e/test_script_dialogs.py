@@ -85,24 +85,28 @@ class ScriptDialogs(DialogTestCase):
             for answered in (0, 10):
                 with self.subTest(ending=name, answered=answered):
                     panel = self.start(self.bus())
-                    window = panel.wait_for_window()
-                    panel.wait_for_page(HOME_PAGE)
-                    # The forum login of the run before was kept; this run logs in afresh.
-                    greeting = self.forum_title(panel)
-                    if previous_user:
-                        self.assertIn(previous_user, greeting)
-                    user = f"user{len(timings)}"
-                    panel.evaluate(f"document.getElementById('username').value = '{user}';"
-                                   "document.getElementById('password').value = 'secret';"
-                                   "document.getElementById('login-form').submit();")
-                    wait_for(lambda: user in ((panel.current_page() or {}).get("title") or ""), 30,
-                             what="the forum to greet the user")
-                    panel.evaluate(f"location.href = '{DIALOGS}'")
-                    seen = self.answer_dialogs(panel, answered)
-                    dialog = panel.wait_for_window_named(MESSAGE_TITLE, other_than=seen)
-                    seconds = self.end_and_measure(panel, window, dialog, ending)
-                    timings.append(f"{name}, {answered} answered: {seconds * 1000:.0f} ms")
-                    previous_user = user
+                    try:
+                        window = panel.wait_for_window()
+                        panel.wait_for_page(HOME_PAGE)
+                        # The forum login of the run before was kept; this run logs in afresh.
+                        greeting = self.forum_title(panel)
+                        if previous_user:
+                            self.assertIn(previous_user, greeting)
+                        user = f"user{len(timings)}"
+                        # The forum's login form, sent as the page would (the form is there only
+                        # for a guest).
+                        panel.evaluate(f"fetch('/login', {{method: 'POST', body: new URLSearchParams("
+                                       f"{{username: '{user}', password: 'secret'}})}}).then(() => location.reload())")
+                        wait_for(lambda: user in ((panel.current_page() or {}).get("title") or ""), 30,
+                                 what="the forum to greet the user")
+                        panel.evaluate(f"location.href = '{DIALOGS}'")
+                        seen = self.answer_dialogs(panel, answered)
+                        dialog = panel.wait_for_window_named(MESSAGE_TITLE, other_than=seen)
+                        seconds = self.end_and_measure(panel, window, dialog, ending)
+                        timings.append(f"{name}, {answered} answered: {seconds * 1000:.0f} ms")
+                        previous_user = user
+                    finally:
+                        panel.stop()  # a run that failed must not hold the next one off
         panel = self.start(self.bus())
         panel.wait_for_window()
         panel.wait_for_page(HOME_PAGE)
@@ -116,26 +120,28 @@ class ScriptDialogs(DialogTestCase):
         for kind, answer in cases.items():
             with self.subTest(kind=kind):
                 panel, window = self.open_page(f"{DIALOGS}?kind={kind}")
-                first = self.answer_dialogs(panel, 1)
-                # The second soon after the first offers the box: tick it (the key before the
-                # default button, the one after a prompt's field), and answer.
-                second = panel.wait_for_window_named(MESSAGE_TITLE, other_than=first)
-                panel.key(second, "Tab" if kind == "prompt" else "shift+Tab", "space", "Return")
-                wait_for(lambda: not panel.windows_named(MESSAGE_TITLE), 30, what="the dialog to close")
-                opened = panel.evaluate("opened")
-                # Twenty more of the page's dialogs, none of them shown.
-                wait_for(lambda: panel.evaluate("opened") >= opened + 20, 60, interval=0.2,
-                         what="the page's next dialogs")
-                self.assertEqual(panel.windows_named(MESSAGE_TITLE), [])
-                answers = panel.evaluate("answers")
-                self.assertEqual(answers[-20:], [answer] * 20)
+                try:
+                    first = self.answer_dialogs(panel, 1)
+                    # The second soon after the first offers the box: tick it (the key before the
+                    # default button, the one after a prompt's field), and answer.
+                    second = panel.wait_for_window_named(MESSAGE_TITLE, other_than=first)
+                    panel.key(second, "Tab" if kind == "prompt" else "shift+Tab", "space", "Return")
+                    wait_for(lambda: not panel.windows_named(MESSAGE_TITLE), 30, what="the dialog to close")
+                    opened = panel.evaluate("opened")
+                    # Twenty more of the page's dialogs, none of them shown.
+                    wait_for(lambda: panel.evaluate("opened") >= opened + 20, 60, interval=0.2,
+                             what="the page's next dialogs")
+                    self.assertEqual(panel.windows_named(MESSAGE_TITLE), [])
+                    answers = panel.evaluate("answers")
+                    self.assertEqual(answers[-20:], [answer] * 20)
 
-                # Another page, and back: the page's dialogs show again.
-                panel.evaluate(f"location.href = '{HOME_PAGE}'")
-                panel.wait_for_page(HOME_PAGE)
-                panel.evaluate(f"location.href = '{DIALOGS}?kind={kind}'")
-                panel.wait_for_window_named(MESSAGE_TITLE)
-                panel.stop()
+                    # Another page, and back: the page's dialogs show again.
+                    panel.evaluate(f"location.href = '{HOME_PAGE}'")
+                    panel.wait_for_page(HOME_PAGE)
+                    panel.evaluate(f"location.href = '{DIALOGS}?kind={kind}'")
+                    panel.wait_for_window_named(MESSAGE_TITLE)
+                finally:
+                    panel.stop()  # a run that failed must not hold the next one off
 
     def test_a_link_button_leaves_a_page_whose_dialog_is_open(self):
         panel, window = self.open_page(DIALOGS)
