@@ -119,7 +119,7 @@ class ScriptDialogs(DialogTestCase):
         cases = {"alert": None, "confirm": False, "prompt": None}
         for kind, answer in cases.items():
             with self.subTest(kind=kind):
-                panel, window = self.open_page(f"{DIALOGS}?kind={kind}")
+                panel, window = self.open_page(f"{DIALOGS}?kind={kind}&leave")
                 try:
                     first = self.answer_dialogs(panel, 1)
                     # The second soon after the first offers the box: tick it (the key before the
@@ -135,9 +135,14 @@ class ScriptDialogs(DialogTestCase):
                     answers = panel.evaluate("answers")
                     self.assertEqual(answers[-20:], [answer] * 20)
 
-                    # Another page, and back: the page's dialogs show again.
-                    panel.evaluate(f"location.href = '{HOME_PAGE}'")
-                    panel.wait_for_page(HOME_PAGE)
+                    # The page also asks before it is left (once it has had a click), but
+                    # stopped, it cannot keep the pane: a link button leaves it unasked.
+                    panel.click(window, PANE_ORIGIN[0] + 300, PANE_ORIGIN[1] + 300)
+                    panel.click(window, *BUTTON_CENTRES[1])
+                    panel.wait_for_page(SKINS)
+                    self.assertEqual(panel.windows_named(LEAVE_TITLE), [])
+
+                    # On another page, and back: the page's dialogs show again.
                     panel.evaluate(f"location.href = '{DIALOGS}?kind={kind}'")
                     panel.wait_for_window_named(MESSAGE_TITLE)
                 finally:
@@ -174,6 +179,7 @@ class LeavePage(DialogTestCase):
         panel.click(window, *BUTTON_CENTRES[1])
         question = panel.wait_for_window_named(LEAVE_TITLE)
         panel.key(question, "Escape")  # 留下
+        wait_for(lambda: not panel.windows_named(LEAVE_TITLE), 30, what="the question to close")
         # Had 留下 let the page go, the next click would not be asked about.
         panel.click(window, *BUTTON_CENTRES[1])
         question = panel.wait_for_window_named(LEAVE_TITLE, other_than=[question])

@@ -13,7 +13,8 @@ namespace kv {
 // A page cannot keep the user answering: from the second dialog that follows the one before
 // within RepeatWithinMs, the dialog offers to stop them; once the user has ticked that, the
 // page's dialogs are answered at once without being shown (nothing, cancel, no value) until
-// the pane shows another page. Times are in milliseconds of a monotonic clock.
+// the pane shows another page; the leave-page question is then answered with leave, so that
+// a stopped page can never keep the pane. Times are in milliseconds of a monotonic clock.
 class ScriptDialogPolicy
 {
 public:
@@ -26,7 +27,7 @@ public:
     enum class Decision {
         Show,            // a dialog as usual
         ShowWithStopBox, // a dialog with the box that stops them
-        AnswerAtOnce,    // no dialog: answered as a cancel
+        AnswerAtOnce,    // no dialog: answered as a cancel (the leave-page question: leave)
     };
 
     // A page asks for a dialog now.

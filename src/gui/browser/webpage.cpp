@@ -157,8 +157,11 @@ bool WebPage::runScriptDialog(ScriptDialog::Kind kind, const QUrl &origin, const
                               const QString &defaultValue, QString *value)
 {
     const auto decision = m_dialogPolicy.decide(m_clock.elapsed());
-    if (m_open || !m_leaving.hasExpired() || decision == ScriptDialogPolicy::Decision::AnswerAtOnce)
-        return false;
+    if (m_open || !m_leaving.hasExpired() || decision == ScriptDialogPolicy::Decision::AnswerAtOnce) {
+        // Not asked is a cancel; for the leave-page question that is to leave: a page whose
+        // dialogs the user has stopped, or left, must never keep the pane.
+        return kind == ScriptDialog::Kind::Leave;
+    }
     auto *dialog = new ScriptDialog(kind, ScriptDialogPolicy::senderName(origin), message, defaultValue,
                                     decision == ScriptDialogPolicy::Decision::ShowWithStopBox,
                                     QWebEngineView::forPage(this));
