@@ -135,8 +135,12 @@ void MainWindow::createShortcuts()
     add({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { m_pane->zoomOut(); });
     add({QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { m_pane->resetZoom(); });
     add({QKeySequence(Qt::CTRL | Qt::Key_F)}, [this] { m_pane->openFindBar(); });
-    // The exit button's own handler, so it ends the program exactly as a click does.
-    add({QKeySequence(Qt::CTRL | Qt::Key_Q)}, [this] { dispatch([&] { m_controller->onLinkClicked(PanelController::ExitButton); }); });
+    // The exit button's own handler, so it ends the program exactly as a click does; from
+    // any of the program's windows, so that a page's dialog or a question cannot hold it.
+    auto *quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    quit->setContext(Qt::ApplicationShortcut);
+    connect(quit, &QShortcut::activated, this,
+            [this] { dispatch([&] { m_controller->onLinkClicked(PanelController::ExitButton); }); });
 }
 
 template<typename Handler>

@@ -7,6 +7,8 @@ Serves the community site (www.kelvore.example) and its forum
 to fail per path. See README.md beside this file for the control API.
 """
 import argparse
+import base64
+import binascii
 import html
 import json
 import os
@@ -31,6 +33,10 @@ SITE_ROOT = os.path.join(HERE, "site")
 SITE_HOST, FORUM_HOST = COMMUNITY_HOSTS
 CONTROL_HOSTS = ("127.0.0.1", "localhost")
 CONTROL_PREFIX = "/__control/"
+
+# A page behind an HTTP login (Basic): any non-empty user name and password will do.
+MEMBERS_PATH = "/test/members.htm"
+MEMBERS_REALM = "Kelvore members"
 
 USER_COOKIE = "kv_bbs_user"
 USER_COOKIE_MAX_AGE = 30 * 24 * 3600
@@ -108,8 +114,10 @@ class State:
         with self.lock:
             return {key: f.describe() for key, f in self.failures.items()}
 
-    def record(self, host, method, path, status):
+    def record(self, host, method, path, status, authorization=None):
         entry = {"host": host, "method": method, "path": path, "status": status}
+        if authorization is not None:
+            entry["authorization"] = authorization
         with self.lock:
             self.requests.append(entry)
             if self.log_file:
@@ -297,7 +305,9 @@ class Handler(BaseHTTPRequestHandler):
                 self.send_page(code, error_page(code))
                 return
 
-        if self.host == SITE_HOST:
+        if self.host == SITE_HOST and route == MEMBERS_PATH:
+            self.members()
+        elif self.host == SITE_HOST:
             self.site(route)
         elif self.host == FORUM_HOST:
             self.forum(route)
@@ -307,7 +317,8 @@ class Handler(BaseHTTPRequestHandler):
     def record(self, status):
         # Requests to the control host stay out of the log they serve.
         if self.host not in CONTROL_HOSTS:
-            self.server.state.record(self.host, self.command, self.path, status)
+            self.server.state.record(self.host, self.command, self.path, status,
+                                     self.headers.get("Authorization"))
 
     def reset_connection(self):
         # Linger 0 makes close() send RST instead of FIN: the client sees a reset.
@@ -343,6 +354,16 @@ class Handler(BaseHTTPRequestHandler):
         if suffix in ATTACHMENT_SUFFIXES:
             headers["Content-Disposition"] = f'attachment; filename="{os.path.basename(target)}"'
         self.send_body(HTTPStatus.OK, CONTENT_TYPES[suffix], body, headers)
+
+    def members(self):
+        user, password = basic_credentials(self.headers.get("Authorization", ""))
+        if not user or not password:
+            self.send_body(HTTPStatus.UNAUTHORIZED, CONTENT_TYPES[".htm"], error_page(401).encode("utf-8"),
+                           {"WWW-Authenticate": f'Basic realm="{MEMBERS_REALM}"'})
+            return
+        self.send_page(HTTPStatus.OK, "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
+                                      "<title>会员专区 - Kelvore 皮肤社区</title>\n</head>\n<body>\n"
+                                      f"<p id=\"greeting\">欢迎，{html.escape(user)}！</p>\n</body>\n</html>\n")
 
     # -- forum --------------------------------------------------------------
 
@@ -479,7 +500,20 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(body)
 
 
+def basic_credentials(header):
+    """User name and password of an Authorization: Basic header; empty strings otherwise."""
+    scheme, _, token = header.partition(" ")
+    if scheme.lower() != "basic":
+        return "", ""
+    try:
+        user, _, password = base64.b64decode(token.strip(), validate=True).decode("utf-8").partition(":")
+    except (binascii.Error, UnicodeDecodeError):
+        return "", ""
+    return user, password
+
+
 ERROR_TEXTS = {
+    401: ("需要登录", "请先登录会员账号。"),
     404: ("找不到页面", "您要找的页面不存在，可能已经被移动或删除。"),
     405: ("不支持的请求", "这个页面不接受这种请求方式。"),
     500: ("服务器出错了", "服务器在处理请求时遇到问题，请稍后再试。"),

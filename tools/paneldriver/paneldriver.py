@@ -12,6 +12,8 @@ home). Standard library only. As a command it serves scripts/session.sh:
                                      address and process id, one a line
 """
 import base64
+import ctypes
+import ctypes.util
 import json
 import os
 import random
@@ -267,6 +269,15 @@ class Panel:
     def wait_for_window(self, timeout=60):
         return wait_for(lambda: (self.windows() or [None])[0], timeout, what="the panel's window")
 
+    def windows_named(self, name):
+        """The program's visible windows whose title is exactly name."""
+        return [w for w in self.windows() if window_name(w) == name]
+
+    def wait_for_window_named(self, name, timeout=30, other_than=()):
+        """Waits for a visible window of the program titled name (not one of other_than)."""
+        return wait_for(lambda: next((w for w in self.windows_named(name) if w not in other_than), None),
+                        timeout, interval=0.02, what=f"a window titled {name}")
+
     def pages(self):
         """The engine's pages: dicts with url and title."""
         return devtools_pages(self.devtools_port) or []
@@ -422,6 +433,48 @@ class DevToolsSocket:
             reply = self._receive()
             if reply.get("id") == self.next_id:
                 return reply
+
+
+def window_name(window):
+    return subprocess.run(["xdotool", "getwindowname", str(window)], capture_output=True, text=True).stdout.strip()
+
+
+class _XClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _XClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def close_window(window):
+    """Asks a window to close as a window manager's close button does (WM_DELETE_WINDOW);
+    the test display has no window manager to do it."""
+    x = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(_XEvent)]
+    x.XFlush.argtypes = x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x.XOpenDisplay(None)
+    if not display:
+        raise OSError("cannot open the display")
+    try:
+        event = _XEvent()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window
+        event.xclient.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event.xclient.data[1] = 0  # CurrentTime
+        if not x.XSendEvent(display, window, 0, 0, ctypes.byref(event)):
+            raise OSError("XSendEvent failed")
+        x.XFlush(display)
+    finally:
+        x.XCloseDisplay(display)
 
 
 def white_share_of_pane(shot):

@@ -128,6 +128,7 @@ void BrowserPane::load(const QString &address)
         }
         m_page->setPermittedLocalFile(path);
     }
+    m_page->closeDialogsForNavigation();
     m_view->load(url);
 }
 

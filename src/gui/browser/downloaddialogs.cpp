@@ -2,11 +2,11 @@
 #include "downloaddialogs.h"
 
 #include "desktopfiles.h"
+#include "dialogwait.h"
 #include "texts.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -30,33 +30,6 @@ DownloadDialogs::~DownloadDialogs()
     for (const QPointer<QProgressDialog> &dialog : std::as_const(m_progress))
         delete dialog.data();
 }
-
-namespace {
-
-// Shows a dialog without making it modal and waits for its answer: the window and its
-// buttons keep working meanwhile. Ending the program ends the wait (as every event loop is
-// left) and counts as no answer; so does the dialog going away. The caller deletes it.
-int waitForAnswer(QDialog *dialog)
-{
-    const QPointer<QDialog> guard(dialog);
-    int result = QDialog::Rejected;
-    QEventLoop loop;
-    QObject::connect(dialog, &QDialog::finished, &loop, [&](int answer) {
-        result = answer;
-        loop.quit();
-    });
-    QObject::connect(dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
-    dialog->setWindowModality(Qt::NonModal);
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
-    loop.exec();
-    if (!guard || guard->isVisible())
-        result = QDialog::Rejected; // gone, or the program is ending
-    return result;
-}
-
-} // namespace
 
 QString DownloadDialogs::askSavePath(const QString &title, const QString &proposedPath)
 {

@@ -67,4 +67,14 @@ QString failedText(const QString &fileName, Request::DownloadInterruptReason rea
     return QStringLiteral("“%1”下载失败。\n%2").arg(fileName, failureText(reason));
 }
 
+QString scriptDialogTitle(const QString &sender)
+{
+    return QStringLiteral("来自 %1 的消息").arg(sender);
+}
+
+QString loginText(const QString &host)
+{
+    return QStringLiteral("%1 要求输入用户名和密码。").arg(host);
+}
+
 } // namespace kv::BrowserTexts

@@ -5,7 +5,8 @@
 #include <QWebEngineDownloadRequest>
 
 // Every text of the browser pane that a user can see: the download questions and notices,
-// and the notice page shown when the product page cannot be shown at all.
+// the page's script dialogs and login question, and the notice page shown when the product
+// page cannot be shown at all.
 namespace kv::BrowserTexts {
 
 // What the user is told about a failed download: never the engine's own wording.
@@ -26,6 +27,23 @@ inline const QString failedTitle = QStringLiteral("下载失败");
 QString failedText(const QString &fileName, QWebEngineDownloadRequest::DownloadInterruptReason reason);
 inline const QString refusedTitle = QStringLiteral("已阻止下载");
 inline const QString refusedText = QStringLiteral("网页自动发起了多个下载，面板已将其阻止。\n如需下载文件，请在网页上点击下载链接。");
+
+// A page's script dialogs and the login question. The sender is the page's host.
+QString scriptDialogTitle(const QString &sender);
+inline const QString localSender = QStringLiteral("本地网页");
+inline const QString okLabel = QStringLiteral("确定");
+inline const QString cancelLabel = QStringLiteral("取消");
+inline const QString stopDialogsLabel = QStringLiteral("禁止此网页再显示对话框");
+inline const QString leaveTitle = QStringLiteral("要离开此网页吗？");
+inline const QString leaveText = QStringLiteral("您所做的更改可能不会保存。");
+inline const QString leaveLabel = QStringLiteral("离开");
+inline const QString stayLabel = QStringLiteral("留下");
+inline const QString loginTitle = QStringLiteral("需要登录");
+QString loginText(const QString &host);
+inline const QString loginInsecureText = QStringLiteral("与此网站的连接不是加密连接，用户名和密码会以明文发送。");
+inline const QString userNameLabel = QStringLiteral("用户名");
+inline const QString passwordLabel = QStringLiteral("密码");
+inline const QString loginLabel = QStringLiteral("登录");
 
 // The find bar: its label, its close button, and what screen readers call them.
 inline const QString findLabel = QStringLiteral("查找：");

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "webpage.h"
 
+#include "dialogwait.h"
+#include "logindialog.h"
+
+#include <QAuthenticator>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QWebEngineCertificateError>
@@ -8,7 +13,9 @@
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineRegisterProtocolHandlerRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineSettings>
+#include <QWebEngineView>
 
 namespace kv {
 
@@ -24,6 +31,19 @@ bool isEngineScheme(const QString &scheme)
         QStringLiteral("qrc"),   QStringLiteral("chrome-error"), QStringLiteral("view-source"),
     };
     return schemes.contains(scheme);
+}
+
+// How long dialogs are answered at once after the user has navigated away from an open one.
+constexpr qint64 LeavingAtMostMs = 10000;
+
+// The engine's own leave-page text, as it passes it to javaScriptConfirm.
+constexpr char LeaveQuestionSource[] = "Are you sure you want to leave this page? Changes that you made may not be saved.";
+
+// A page that keeps asking is always the same page to the dialogs' policy, whatever its
+// fragment says.
+QUrl pageOf(const QUrl &url)
+{
+    return url.adjusted(QUrl::RemoveFragment);
 }
 
 } // namespace
@@ -48,6 +68,20 @@ WebPage::WebPage(QWebEngineProfile *profile, QObject *parent)
             [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
     connect(this, &QWebEnginePage::fullScreenRequested, this,
             [](QWebEngineFullScreenRequest request) { request.reject(); });
+    connect(this, &QWebEnginePage::authenticationRequired, this, &WebPage::onAuthenticationRequired);
+    connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+            onLoadStarted(info.url());
+        else
+            m_leaving = QDeadlineTimer(0);
+    });
+    // The new page is in: whatever the old one still had open belongs to nobody.
+    connect(this, &QWebEnginePage::urlChanged, this, [this] {
+        m_leaving = QDeadlineTimer(0);
+        if (m_open)
+            m_open->reject();
+    });
+    m_clock.start();
 }
 
 bool WebPage::isWebAddress(const QUrl &url)
@@ -69,6 +103,106 @@ bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool
             return false;
     }
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+}
+
+void WebPage::closeDialogsForNavigation()
+{
+    if (!m_open)
+        return;
+    m_leaving = QDeadlineTimer(LeavingAtMostMs);
+    m_open->reject();
+}
+
+void WebPage::triggerAction(WebAction action, bool checked)
+{
+    switch (action) {
+    case Back:
+    case Forward:
+    case Reload:
+    case ReloadAndBypassCache:
+    case Stop:
+        closeDialogsForNavigation();
+        break;
+    default:
+        break;
+    }
+    QWebEnginePage::triggerAction(action, checked);
+}
+
+bool WebPage::isLeaveQuestion(const QString &message)
+{
+    // The engine translates its text with the program's translations (Chinese ones included).
+    return message == QLatin1String(LeaveQuestionSource)
+        || message == QCoreApplication::translate("QWebEnginePage", LeaveQuestionSource);
+}
+
+void WebPage::javaScriptAlert(const QUrl &securityOrigin, const QString &message)
+{
+    runScriptDialog(ScriptDialog::Kind::Alert, securityOrigin, message, QString(), nullptr);
+}
+
+bool WebPage::javaScriptConfirm(const QUrl &securityOrigin, const QString &message)
+{
+    const auto kind = isLeaveQuestion(message) ? ScriptDialog::Kind::Leave : ScriptDialog::Kind::Confirm;
+    return runScriptDialog(kind, securityOrigin, message, QString(), nullptr);
+}
+
+bool WebPage::javaScriptPrompt(const QUrl &securityOrigin, const QString &message, const QString &defaultValue,
+                               QString *result)
+{
+    return runScriptDialog(ScriptDialog::Kind::Prompt, securityOrigin, message, defaultValue, result);
+}
+
+bool WebPage::runScriptDialog(ScriptDialog::Kind kind, const QUrl &origin, const QString &message,
+                              const QString &defaultValue, QString *value)
+{
+    const auto decision = m_dialogPolicy.decide(m_clock.elapsed());
+    if (m_open || !m_leaving.hasExpired() || decision == ScriptDialogPolicy::Decision::AnswerAtOnce) {
+        // Not asked is a cancel; for the leave-page question that is to leave: a page whose
+        // dialogs the user has stopped, or left, must never keep the pane.
+        return kind == ScriptDialog::Kind::Leave;
+    }
+    auto *dialog = new ScriptDialog(kind, ScriptDialogPolicy::senderName(origin), message, defaultValue,
+                                    decision == ScriptDialogPolicy::Decision::ShowWithStopBox,
+                                    QWebEngineView::forPage(this));
+    const QPointer<ScriptDialog> guard(dialog);
+    m_open = dialog;
+    const bool accepted = waitForAnswer(dialog) == QDialog::Accepted && guard;
+    if (guard) {
+        m_dialogPolicy.answered(m_clock.elapsed(), guard->stopTicked());
+        if (accepted && value)
+            *value = guard->value();
+    }
+    delete guard.data();
+    return accepted;
+}
+
+void WebPage::onAuthenticationRequired(const QUrl &requestUrl, QAuthenticator *authenticator)
+{
+    // A null authenticator cancels the login: the engine shows the site's own page for it.
+    if (m_open || !m_leaving.hasExpired()) {
+        *authenticator = QAuthenticator();
+        return;
+    }
+    auto *dialog = new LoginDialog(requestUrl, QWebEngineView::forPage(this));
+    const QPointer<LoginDialog> guard(dialog);
+    m_open = dialog;
+    const bool accepted = waitForAnswer(dialog) == QDialog::Accepted && guard;
+    if (accepted) {
+        authenticator->setUser(guard->userName());
+        authenticator->setPassword(guard->password());
+    } else {
+        *authenticator = QAuthenticator();
+    }
+    delete guard.data();
+}
+
+void WebPage::onLoadStarted(const QUrl &url)
+{
+    if (pageOf(url) != m_dialogPage) {
+        m_dialogPage = pageOf(url);
+        m_dialogPolicy.reset();
+    }
 }
 
 void WebPage::onNewWindowRequested(QWebEngineNewWindowRequest &request)

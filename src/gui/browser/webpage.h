@@ -1,8 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "scriptdialog.h"
+#include "scriptdialogpolicy.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QWebEnginePage>
 
+class QAuthenticator;
 class QWebEngineCertificateError;
 class QWebEngineNewWindowRequest;
 
@@ -16,6 +23,10 @@ namespace kv {
 // - Links to other schemes (mailto:, custom protocols) are not passed on to the desktop.
 // - The only local file a page may show is the one the program itself asked for, and only
 //   while it is a regular file: never a folder listing, nor any other file.
+// - Script dialogs and login questions never trap the user: they are not modal, ending the
+//   program ends them, they are in Chinese, and a page that keeps opening dialogs can be
+//   stopped (ScriptDialogPolicy). One question at a time: one that comes while another is
+//   open is answered as a cancel.
 class WebPage : public QWebEnginePage
 {
     Q_OBJECT
@@ -27,15 +38,40 @@ public:
     // The local file that the program is about to show (the error page).
     void setPermittedLocalFile(const QString &path) { m_permittedLocalFile = path; }
 
+    // The user navigates: the open dialog (or login question) closes, and the dialogs the page
+    // asks for until the navigation has taken the page away are answered at once. A page
+    // whose script waits for a dialog would otherwise never let the navigation through.
+    void closeDialogsForNavigation();
+    void triggerAction(WebAction action, bool checked = false) override;
+
+    // The text of the engine's leave-page question, which reaches javaScriptConfirm.
+    static bool isLeaveQuestion(const QString &message);
+
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+    void javaScriptAlert(const QUrl &securityOrigin, const QString &message) override;
+    bool javaScriptConfirm(const QUrl &securityOrigin, const QString &message) override;
+    bool javaScriptPrompt(const QUrl &securityOrigin, const QString &message, const QString &defaultValue,
+                          QString *result) override;
 
 private:
     void onNewWindowRequested(QWebEngineNewWindowRequest &request);
     void onFeaturePermissionRequested(const QUrl &securityOrigin, Feature feature);
     void onCertificateError(const QWebEngineCertificateError &error);
+    void onAuthenticationRequired(const QUrl &requestUrl, QAuthenticator *authenticator);
+    void onLoadStarted(const QUrl &url);
+    // Shows a script dialog and waits for it; true for 确定 (or 离开).
+    bool runScriptDialog(ScriptDialog::Kind kind, const QUrl &origin, const QString &message, const QString &defaultValue,
+                         QString *value);
 
     QString m_permittedLocalFile;
+    ScriptDialogPolicy m_dialogPolicy;
+    QElapsedTimer m_clock;
+    QUrl m_dialogPage; // the page the policy's state belongs to
+    QPointer<QDialog> m_open; // the dialog or login question that is open, if any
+    // The user has navigated, the page is on its way out: until the new page is in, and at
+    // most a few seconds (a navigation that never starts must not silence the page).
+    QDeadlineTimer m_leaving{0};
 };
 
 } // namespace kv
