@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/displayguard.h"
 #include "app/engineoptions.h"
+#include "app/useskincommand.h"
 #include "gui/accessibility.h"
 #include "gui/browser/browserpane.h"
 #include "gui/mainwindow.h"
@@ -23,6 +24,9 @@ int main(int argc, char *argv[])
 #ifdef KV_STARTUP_TRACE
     kv::traceMark("main");
 #endif
+    // Handing a skin to the players needs no window, lock or announcement.
+    if (const std::optional<int> status = kv::runUseSkinCommand(argc, argv))
+        return *status;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     kv::EngineOptions engine(argc, argv);
     kv::DisplayGuard::watchPlatformStart();

@@ -12,12 +12,13 @@ import sys
 # The layers, lowest first. gui/browser is below gui: the window holds the pane.
 ALLOWED = {
     "settings": set(),
+    "skins": set(),
     "core": {"settings"},
     "platform": {"core", "settings"},
-    "gui/browser": {"core"},
-    "gui": {"core", "gui/browser"},
+    "gui/browser": {"core", "skins"},
+    "gui": {"core", "gui/browser", "skins"},
     "notify": set(),
-    "app": {"core", "settings", "platform", "gui", "gui/browser"},
+    "app": {"core", "settings", "skins", "platform", "gui", "gui/browser"},
 }
 # Generated headers that are not a folder of src/.
 GENERATED = {"communityaddresses.h"}

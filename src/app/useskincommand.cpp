@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/useskincommand.h"
+
+#include "app/texts.h"
+#include "skins/skinuse.h"
+#include "skins/texts.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTextStream>
+#include <QUrl>
+
+#include <cstring>
+
+namespace kv {
+
+std::optional<int> runUseSkinCommand(int argc, char *argv[])
+{
+    static const char option[] = "--use-skin";
+    int at = -1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], option) == 0 || std::strncmp(argv[i], "--use-skin=", 11) == 0) {
+            at = i;
+            break;
+        }
+    }
+    if (at < 0)
+        return std::nullopt;
+
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kvvelmoria"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QString file;
+    const QString argument = QString::fromLocal8Bit(argv[at]);
+    if (argument.contains(QLatin1Char('=')))
+        file = argument.section(QLatin1Char('='), 1);
+    else if (at + 1 < argc)
+        file = QString::fromLocal8Bit(argv[at + 1]);
+    if (file.isEmpty()) {
+        err << AppTexts::useSkinUsage << Qt::endl;
+        return 1;
+    }
+    // A file manager may hand over a file: address.
+    if (file.startsWith(QLatin1String("file://")))
+        file = QUrl(file).toLocalFile();
+    if (!QFileInfo(file).isFile()) {
+        err << SkinTexts::fileMissing.arg(file) << Qt::endl;
+        return 1;
+    }
+    const std::unique_ptr<SkinUse> skins = makeSkinUse();
+    const SkinUseReport report = skins->use(QFileInfo(file).absoluteFilePath());
+    QTextStream &lines = report.anyPlayerGotIt ? out : err;
+    for (const QString &line : report.lines)
+        lines << line << Qt::endl;
+    return report.anyPlayerGotIt ? 0 : 1;
+}
+
+} // namespace kv
