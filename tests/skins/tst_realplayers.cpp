@@ -1,0 +1,268 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The real Audacious and Qmmp on the test's display, with a private home and session bus:
+// whether each is installed and running, a skin handed to a running Audacious over its bus,
+// and kvvelmoria --use-skin followed by a real Audacious that comes up with the skin.
+#include "skinzip.h"
+#include "testbus.h"
+#include "skins/audaciousplayer.h"
+#include "skins/qmmpplayer.h"
+#include "skins/skinuse.h"
+#include "skins/texts.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace Texts = kv::SkinTexts;
+
+namespace {
+
+constexpr int startTimeoutMs = 60000; // a player's first start on a busy machine
+const QString audaciousName = QStringLiteral("org.atheme.audacious");
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestRealPlayers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void installedFollowsPath_data();
+    void installedFollowsPath();
+    void audaciousRunning();
+    void qmmpRunning();
+    void runningAudaciousTakesTheSkinOverItsBus();
+    void useSkinCommandThenAudaciousStarts();
+
+private:
+    QProcessEnvironment playerEnvironment() const;
+    std::unique_ptr<QProcess> start(const QString &program, const QStringList &arguments = {});
+    void stopAudacious(QProcess &process);
+    QString askAudacious(const QString &section, const QString &key);
+    QString debianSkin();
+
+    std::unique_ptr<TestBus> m_bus;
+    std::unique_ptr<QTemporaryDir> m_home;
+    QString m_connection;
+    std::vector<std::unique_ptr<QProcess>> m_players;
+};
+
+void TestRealPlayers::initTestCase()
+{
+    QVERIFY2(qEnvironmentVariableIsSet("DISPLAY"), "the players need the test display");
+    m_bus = std::make_unique<TestBus>(TestBus::Services::None);
+    QVERIFY(!m_bus->address().isEmpty());
+    // The code under test uses the session bus; this one is the test's own.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus->address().toUtf8());
+    m_connection = QStringLiteral("players");
+    QVERIFY(QDBusConnection::connectToBus(m_bus->address(), m_connection).isConnected());
+}
+
+void TestRealPlayers::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+    QVERIFY(QDir().mkpath(m_home->filePath(QStringLiteral("tmp"))));
+    qputenv("HOME", m_home->path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", m_home->filePath(QStringLiteral(".config")).toUtf8());
+    qputenv("XDG_DATA_HOME", m_home->filePath(QStringLiteral(".local/share")).toUtf8());
+}
+
+void TestRealPlayers::cleanup()
+{
+    for (auto &process : m_players) {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(10000);
+        }
+    }
+    m_players.clear();
+}
+
+QProcessEnvironment TestRealPlayers::playerEnvironment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), m_home->filePath(QStringLiteral("tmp")));
+    // Keep the players quiet and independent of the machine's sound.
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    return environment;
+}
+
+std::unique_ptr<QProcess> TestRealPlayers::start(const QString &program, const QStringList &arguments)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(playerEnvironment());
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->start(program, arguments);
+    process->waitForStarted(startTimeoutMs);
+    return process;
+}
+
+QString TestRealPlayers::askAudacious(const QString &section, const QString &key)
+{
+    const QDBusMessage reply = QDBusConnection(m_connection).call(
+        QDBusMessage::createMethodCall(audaciousName, QStringLiteral("/org/atheme/audacious"), audaciousName,
+                                       QStringLiteral("ConfigGet")) << section << key,
+        QDBus::Block, 10000);
+    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toString()
+                                                      : QStringLiteral("<no answer>");
+}
+
+void TestRealPlayers::stopAudacious(QProcess &process)
+{
+    QDBusConnection(m_connection).call(
+        QDBusMessage::createMethodCall(audaciousName, QStringLiteral("/org/atheme/audacious"), audaciousName,
+                                       QStringLiteral("Quit")),
+        QDBus::Block, 10000);
+    QVERIFY(process.waitForFinished(30000));
+}
+
+// One of the skins Debian's Audacious ships, zipped as a user would download it.
+QString TestRealPlayers::debianSkin()
+{
+    const QDir source(QStringLiteral("/usr/share/audacious/Skins/Refugee"));
+    QList<ZipEntry> entries;
+    for (const QString &name : source.entryList(QDir::Files))
+        entries << ZipEntry{name, contents(source.filePath(name)), ZipEntry::Kind::File, {}, false};
+    const QString path = m_home->filePath(QStringLiteral("Refugee.wsz"));
+    return !entries.isEmpty() && writeZip(path, entries) ? path : QString();
+}
+
+void TestRealPlayers::installedFollowsPath_data()
+{
+    QTest::addColumn<QString>("player");
+    QTest::newRow("Audacious") << QStringLiteral("audacious");
+    QTest::newRow("Qmmp") << QStringLiteral("qmmp");
+}
+
+void TestRealPlayers::installedFollowsPath()
+{
+    QFETCH(QString, player);
+    std::unique_ptr<kv::MediaPlayer> real;
+    if (player == QLatin1String("audacious"))
+        real = std::make_unique<kv::AudaciousPlayer>();
+    else
+        real = std::make_unique<kv::QmmpPlayer>();
+    QVERIFY(real->isInstalled());
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", m_home->path().toUtf8());
+    const bool withoutPath = real->isInstalled();
+    qputenv("PATH", path);
+    QVERIFY(!withoutPath);
+}
+
+void TestRealPlayers::audaciousRunning()
+{
+    kv::AudaciousPlayer player;
+    QVERIFY(!player.isRunning());
+    m_players.push_back(start(QStringLiteral("audacious")));
+    QProcess &audacious = *m_players.back();
+    QTRY_VERIFY_WITH_TIMEOUT(m_bus->nameHasOwner(audaciousName), startTimeoutMs);
+    QVERIFY(player.isRunning());
+    // Its default interface is not the classic one: the user is told how to switch.
+    QVERIFY(!player.showsSkins());
+    stopAudacious(audacious);
+    QVERIFY(!player.isRunning());
+}
+
+void TestRealPlayers::qmmpRunning()
+{
+    kv::QmmpPlayer player;
+    QVERIFY(!player.isRunning());
+    m_players.push_back(start(QStringLiteral("qmmp")));
+    QProcess &qmmp = *m_players.back();
+    // Qmmp's instance socket is one per user of the machine: a Qmmp of another session of
+    // this user takes our start over and ours ends at once.
+    QTRY_VERIFY_WITH_TIMEOUT(player.isRunning() || qmmp.state() == QProcess::NotRunning, startTimeoutMs);
+    if (!player.isRunning())
+        QSKIP("another Qmmp of this user holds Qmmp's instance socket");
+    qmmp.terminate();
+    QVERIFY(qmmp.waitForFinished(30000));
+    QVERIFY(!player.isRunning());
+}
+
+void TestRealPlayers::runningAudaciousTakesTheSkinOverItsBus()
+{
+    const QString skin = debianSkin();
+    QVERIFY(!skin.isEmpty());
+    m_players.push_back(start(QStringLiteral("audacious")));
+    QProcess &audacious = *m_players.back();
+    QTRY_VERIFY_WITH_TIMEOUT(m_bus->nameHasOwner(audaciousName), startTimeoutMs);
+
+    const kv::SkinUseReport report = kv::makeSkinUse()->use(skin);
+    QVERIFY(report.anyPlayerGotIt);
+    const QString folder = m_home->filePath(QStringLiteral(".local/share/audacious/Skins/Refugee"));
+    QVERIFY(QFile::exists(folder + QStringLiteral("/main.png")));
+    QCOMPARE(report.lines.value(0), Texts::selectedRunning.arg(QStringLiteral("Audacious"), Texts::audaciousSkinList)
+                                        + Texts::classicOff.arg(QStringLiteral("Audacious"), Texts::audaciousClassicOn));
+    QCOMPARE(askAudacious(QStringLiteral("skins"), QStringLiteral("skin")), folder);
+    // It keeps the value and writes it when it ends.
+    stopAudacious(audacious);
+    QVERIFY(contents(m_home->filePath(QStringLiteral(".config/audacious/config"))).contains("\nskin=" + folder.toUtf8() + '\n'));
+}
+
+void TestRealPlayers::useSkinCommandThenAudaciousStarts()
+{
+    const QString skin = debianSkin();
+    QVERIFY(!skin.isEmpty());
+    // The command needs no display.
+    QProcess command;
+    QProcessEnvironment environment = playerEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    command.setProcessEnvironment(environment);
+    command.start(QStringLiteral(KV_PROGRAM), {QStringLiteral("--use-skin"), skin});
+    QVERIFY(command.waitForFinished(60000));
+    const QStringList lines = QString::fromUtf8(command.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(command.exitCode(), 0);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines[0].startsWith(Texts::selectedNextStart.arg(QStringLiteral("Audacious"))));
+    QCOMPARE(lines[1], Texts::selectedNextStart.arg(QStringLiteral("Qmmp")));
+
+    const QString audaciousFolder = m_home->filePath(QStringLiteral(".local/share/audacious/Skins/Refugee"));
+    const QString qmmpFolder = m_home->filePath(QStringLiteral(".qmmp/skins/Refugee"));
+    QCOMPARE(QSettings(m_home->filePath(QStringLiteral(".qmmp/qmmprc")), QSettings::IniFormat)
+                 .value(QStringLiteral("Skinned/skin_path")).toString(), qmmpFolder);
+
+    m_players.push_back(start(QStringLiteral("audacious")));
+    QProcess &audacious = *m_players.back();
+    QTRY_VERIFY_WITH_TIMEOUT(m_bus->nameHasOwner(audaciousName), startTimeoutMs);
+    QCOMPARE(askAudacious(QStringLiteral("skins"), QStringLiteral("skin")), audaciousFolder);
+    stopAudacious(audacious);
+
+    // Again: the same skin reuses its folders, and a bad file is refused with a message.
+    QProcess again;
+    again.setProcessEnvironment(environment);
+    again.start(QStringLiteral(KV_PROGRAM), {QStringLiteral("--use-skin"), skin});
+    QVERIFY(again.waitForFinished(60000));
+    QCOMPARE(again.exitCode(), 0);
+    QCOMPARE(QDir(m_home->filePath(QStringLiteral(".qmmp/skins"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("Refugee")});
+    QProcess missing;
+    missing.setProcessEnvironment(environment);
+    missing.start(QStringLiteral(KV_PROGRAM), {QStringLiteral("--use-skin"), m_home->filePath(QStringLiteral("none.wsz"))});
+    QVERIFY(missing.waitForFinished(60000));
+    QCOMPARE(missing.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(missing.readAllStandardError()).trimmed(),
+             Texts::fileMissing.arg(m_home->filePath(QStringLiteral("none.wsz"))));
+}
+
+QTEST_GUILESS_MAIN(TestRealPlayers)
+#include "tst_realplayers.moc"
