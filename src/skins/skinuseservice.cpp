@@ -60,8 +60,10 @@ QString SkinUseService::useWith(MediaPlayer &player, const SkinArchive &archive,
     if (player.isRunning()) {
         // A running player writes its settings when it ends: an edit of the file now would
         // be lost, so the player itself is told, or the user is shown where to pick it.
+        // Its skin list, where it could be picked at once, exists only in the classic interface.
         if (player.selectInRunningPlayer(folder, &error))
-            line = SkinTexts::selectedRunning.arg(name, player.skinListHint());
+            line = player.showsSkins() ? SkinTexts::selectedRunning.arg(name, player.skinListHint())
+                                       : SkinTexts::selectedNextStart.arg(name);
         else if (error.isEmpty())
             line = SkinTexts::installedOnly.arg(name, folder, player.skinListHint());
         else

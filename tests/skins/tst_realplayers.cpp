@@ -5,6 +5,7 @@
 #include "skinzip.h"
 #include "testbus.h"
 #include "skins/audaciousplayer.h"
+#include "skins/configtext.h"
 #include "skins/qmmpplayer.h"
 #include "skins/skinuse.h"
 #include "skins/texts.h"
@@ -49,6 +50,8 @@ private slots:
     void qmmpRunning();
     void runningAudaciousTakesTheSkinOverItsBus();
     void useSkinCommandThenAudaciousStarts();
+    void classicAudaciousStartsWithTheSkin_data();
+    void classicAudaciousStartsWithTheSkin();
 
 private:
     QProcessEnvironment playerEnvironment() const;
@@ -56,6 +59,8 @@ private:
     void stopAudacious(QProcess &process);
     QString askAudacious(const QString &section, const QString &key);
     QString debianSkin();
+    bool switchAudaciousToClassic();
+    static bool classicWindowShown();
 
     std::unique_ptr<TestBus> m_bus;
     std::unique_ptr<QTemporaryDir> m_home;
@@ -193,6 +198,16 @@ void TestRealPlayers::qmmpRunning()
     QTRY_VERIFY_WITH_TIMEOUT(player.isRunning() || qmmp.state() == QProcess::NotRunning, startTimeoutMs);
     if (!player.isRunning())
         QSKIP("another Qmmp of this user holds Qmmp's instance socket");
+
+    // It cannot be told: installed, and the user is shown where to pick it.
+    const QString skin = debianSkin();
+    QVERIFY(!skin.isEmpty());
+    const QByteArray settings = contents(player.settingsFile());
+    const kv::SkinUseReport report = kv::makeSkinUse()->use(skin);
+    const QString folder = m_home->filePath(QStringLiteral(".qmmp/skins/Refugee"));
+    QCOMPARE(report.lines.value(1), Texts::installedOnly.arg(QStringLiteral("Qmmp"), folder, Texts::qmmpSkinList));
+    QVERIFY(QFile::exists(folder + QStringLiteral("/main.png")));
+    QCOMPARE(contents(player.settingsFile()), settings);
     qmmp.terminate();
     QVERIFY(qmmp.waitForFinished(30000));
     QVERIFY(!player.isRunning());
@@ -210,7 +225,7 @@ void TestRealPlayers::runningAudaciousTakesTheSkinOverItsBus()
     QVERIFY(report.anyPlayerGotIt);
     const QString folder = m_home->filePath(QStringLiteral(".local/share/audacious/Skins/Refugee"));
     QVERIFY(QFile::exists(folder + QStringLiteral("/main.png")));
-    QCOMPARE(report.lines.value(0), Texts::selectedRunning.arg(QStringLiteral("Audacious"), Texts::audaciousSkinList)
+    QCOMPARE(report.lines.value(0), Texts::selectedNextStart.arg(QStringLiteral("Audacious"))
                                         + Texts::classicOff.arg(QStringLiteral("Audacious"), Texts::audaciousClassicOn));
     QCOMPARE(askAudacious(QStringLiteral("skins"), QStringLiteral("skin")), folder);
     // It keeps the value and writes it when it ends.
@@ -262,6 +277,79 @@ void TestRealPlayers::useSkinCommandThenAudaciousStarts()
     QCOMPARE(missing.exitCode(), 1);
     QCOMPARE(QString::fromUtf8(missing.readAllStandardError()).trimmed(),
              Texts::fileMissing.arg(m_home->filePath(QStringLiteral("none.wsz"))));
+}
+
+// Audacious keeps the interface in use in its plugin registry: the classic one is the
+// "iface .../skins.so" block with "enabled 1", the others then "enabled 0".
+bool TestRealPlayers::switchAudaciousToClassic()
+{
+    const QString path = m_home->filePath(QStringLiteral(".config/audacious/plugin-registry"));
+    QList<QByteArray> lines = contents(path).split('\n');
+    QByteArray plugin;
+    int switched = 0;
+    for (QByteArray &line : lines) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() == 2 && words[1].endsWith(".so"))
+            plugin = words[0] == "iface" ? words[1].mid(words[1].lastIndexOf('/') + 1) : QByteArray();
+        else if (!plugin.isEmpty() && line.startsWith("enabled "))
+            line = plugin == "skins.so" ? (++switched, QByteArray("enabled 1")) : QByteArray("enabled 0");
+    }
+    QFile file(path);
+    return switched == 1 && file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(lines.join('\n')) > 0;
+}
+
+// The classic main window: a visible Audacious window of the classic size, 275x116.
+bool TestRealPlayers::classicWindowShown()
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--class"), QStringLiteral("audacious"),
+                                             QStringLiteral("getwindowgeometry"), QStringLiteral("%@")});
+    return search.waitForFinished(10000) && search.readAllStandardOutput().contains("Geometry: 275x116");
+}
+
+void TestRealPlayers::classicAudaciousStartsWithTheSkin_data()
+{
+    QTest::addColumn<bool>("bogus");
+    QTest::newRow("the installed skin") << false;
+    // A classic Audacious that cannot load the chosen skin falls back to its default one and
+    // says so in its settings: this row shows the check below can tell.
+    QTest::newRow("a folder that is no skin") << true;
+}
+
+void TestRealPlayers::classicAudaciousStartsWithTheSkin()
+{
+    QFETCH(bool, bogus);
+    kv::AudaciousPlayer player;
+    // A first run writes the plugin registry, with its default interface on.
+    m_players.push_back(start(QStringLiteral("audacious")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_bus->nameHasOwner(audaciousName), startTimeoutMs);
+    stopAudacious(*m_players.back());
+    QVERIFY(!player.showsSkins());
+    QVERIFY(switchAudaciousToClassic());
+    QVERIFY(player.showsSkins());
+
+    const QString skin = debianSkin();
+    QVERIFY(!skin.isEmpty());
+    const kv::SkinUseReport report = kv::makeSkinUse()->use(skin);
+    QCOMPARE(report.lines.value(0), Texts::selectedNextStart.arg(QStringLiteral("Audacious")));
+    QString chosen = m_home->filePath(QStringLiteral(".local/share/audacious/Skins/Refugee"));
+    if (bogus) {
+        chosen = m_home->filePath(QStringLiteral("Empty"));
+        QVERIFY(QDir().mkpath(chosen));
+        QString error;
+        QVERIFY(kv::ConfigText::setValue(player.configFolder() + QStringLiteral("/config"), "skins", "skin",
+                                         chosen.toUtf8(), &error));
+    }
+
+    m_players.push_back(start(QStringLiteral("audacious")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_bus->nameHasOwner(audaciousName), startTimeoutMs);
+    // It owns its bus name before its interface has loaded the skin; the classic main window
+    // on screen comes after.
+    QTRY_VERIFY_WITH_TIMEOUT(classicWindowShown(), startTimeoutMs);
+    const QString shown = askAudacious(QStringLiteral("skins"), QStringLiteral("skin"));
+    stopAudacious(*m_players.back());
+    QCOMPARE(shown == chosen, !bogus);
 }
 
 QTEST_GUILESS_MAIN(TestRealPlayers)

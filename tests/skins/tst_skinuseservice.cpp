@@ -119,6 +119,11 @@ void TestSkinUseService::onePlayer_data()
         << Texts::selectedNextStart.arg(QStringLiteral("Player"))
                + Texts::classicOff.arg(QStringLiteral("Player"), QStringLiteral("<classic>"))
         << QStringLiteral("settings ") + folder;
+    QTest::newRow("running, classic interface off: told, shows at its next start")
+        << FakePlayer::Running::TellsOverBus << false << false << false << true
+        << Texts::selectedNextStart.arg(QStringLiteral("Player"))
+               + Texts::classicOff.arg(QStringLiteral("Player"), QStringLiteral("<classic>"))
+        << QStringLiteral("running ") + folder;
     QTest::newRow("skin folder cannot be made")
         << FakePlayer::Running::No << true << false << true << false
         << Texts::notInstalled.arg(QStringLiteral("Player"), Texts::folderFailed.arg(QStringLiteral("%1/blocked/Skins")))
