@@ -19,7 +19,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QScopeGuard>
+
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace Texts = kv::SkinTexts;
 
@@ -71,7 +77,8 @@ private:
 void TestRealPlayers::initTestCase()
 {
     QVERIFY2(qEnvironmentVariableIsSet("DISPLAY"), "the players need the test display");
-    m_bus = std::make_unique<TestBus>(TestBus::Services::None);
+    // With the build tree's kvnotify on the bus, an announcement would be recorded.
+    m_bus = std::make_unique<TestBus>();
     QVERIFY(!m_bus->address().isEmpty());
     // The code under test uses the session bus; this one is the test's own.
     qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus->address().toUtf8());
@@ -84,6 +91,8 @@ void TestRealPlayers::init()
     m_home = std::make_unique<QTemporaryDir>();
     QVERIFY(m_home->isValid());
     QVERIFY(QDir().mkpath(m_home->filePath(QStringLiteral("tmp"))));
+    QVERIFY(QDir().mkpath(m_home->filePath(QStringLiteral("run"))));
+    qputenv("XDG_RUNTIME_DIR", m_home->filePath(QStringLiteral("run")).toUtf8());
     qputenv("HOME", m_home->path().toUtf8());
     qputenv("XDG_CONFIG_HOME", m_home->filePath(QStringLiteral(".config")).toUtf8());
     qputenv("XDG_DATA_HOME", m_home->filePath(QStringLiteral(".local/share")).toUtf8());
@@ -237,7 +246,11 @@ void TestRealPlayers::useSkinCommandThenAudaciousStarts()
 {
     const QString skin = debianSkin();
     QVERIFY(!skin.isEmpty());
-    // The command needs no display.
+    // A panel runs: it holds the instance lock. The command takes no lock and needs no display.
+    const QByteArray lockPath = QFile::encodeName(m_home->filePath(QStringLiteral("run/kvvelmoria.lock")));
+    const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0);
+    const auto unlock = qScopeGuard([lock] { ::close(lock); });
     QProcess command;
     QProcessEnvironment environment = playerEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));
@@ -250,6 +263,8 @@ void TestRealPlayers::useSkinCommandThenAudaciousStarts()
     QCOMPARE(lines.size(), 2);
     QVERIFY(lines[0].startsWith(Texts::selectedNextStart.arg(QStringLiteral("Audacious"))));
     QCOMPARE(lines[1], Texts::selectedNextStart.arg(QStringLiteral("Qmmp")));
+    // Nothing was announced.
+    QCOMPARE(m_bus->recordedCalls(), QList<QStringList>());
 
     const QString audaciousFolder = m_home->filePath(QStringLiteral(".local/share/audacious/Skins/Refugee"));
     const QString qmmpFolder = m_home->filePath(QStringLiteral(".qmmp/skins/Refugee"));
