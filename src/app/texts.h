@@ -12,4 +12,7 @@ inline constexpr const char *noDisplay = "kvvelmoria: 找不到可用的显示�
 // --use-skin without a file.
 inline const QString useSkinUsage = QStringLiteral("用法：kvvelmoria --use-skin 皮肤文件 (usage: kvvelmoria --use-skin FILE)");
 
+// The title of the desktop notification with --use-skin's result.
+inline const QString useSkinSummary = QStringLiteral("使用此皮肤");
+
 } // namespace kv::AppTexts

@@ -2,6 +2,7 @@
 #include "app/useskincommand.h"
 
 #include "app/texts.h"
+#include "skins/sessionbus.h"
 #include "skins/skinuse.h"
 #include "skins/texts.h"
 
@@ -11,8 +12,22 @@
 #include <QUrl>
 
 #include <cstring>
+#include <unistd.h>
 
 namespace kv {
+
+namespace {
+
+// A file manager shows no output: the result goes to the desktop's notifications too. Best
+// effort and bounded; a desktop without a notification service has the printed lines.
+void notifyDesktop(const QStringList &lines)
+{
+    // Some servers read the body as markup; paths may hold '&' or '<'.
+    SessionBus::notify(QStringLiteral("kvvelmoria"), QStringLiteral("org.kelvore.Kvvelmoria"),
+                       AppTexts::useSkinSummary, lines.join(QLatin1Char('\n')).toHtmlEscaped());
+}
+
+} // namespace
 
 std::optional<int> runUseSkinCommand(int argc, char *argv[])
 {
@@ -53,6 +68,8 @@ std::optional<int> runUseSkinCommand(int argc, char *argv[])
     QTextStream &lines = report.anyPlayerGotIt ? out : err;
     for (const QString &line : report.lines)
         lines << line << Qt::endl;
+    if (!::isatty(STDOUT_FILENO))
+        notifyDesktop(report.lines);
     return report.anyPlayerGotIt ? 0 : 1;
 }
 

@@ -4,11 +4,9 @@
 #include "skins/configtext.h"
 #include "skins/playerprocesses.h"
 #include "skins/safefile.h"
+#include "skins/sessionbus.h"
 #include "skins/texts.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
 #include <QDir>
 #include <QFileInfo>
 #include <QList>
@@ -19,8 +17,6 @@ namespace kv {
 namespace {
 
 const QString busName = QStringLiteral("org.atheme.audacious");
-// A player busy at start-up answers within this; a frozen one must not hold the user.
-constexpr int callTimeoutMs = 3000;
 
 QString xdgFolder(const QProcessEnvironment &environment, const QString &variable, const QString &fallback)
 {
@@ -35,11 +31,6 @@ QString configFolderOf(const QProcessEnvironment &environment)
 {
     return xdgFolder(environment, QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral(".config"))
            + QStringLiteral("/audacious");
-}
-
-QDBusMessage call(const QDBusMessage &message)
-{
-    return QDBusConnection::sessionBus().call(message, QDBus::Block, callTimeoutMs);
 }
 
 } // namespace
@@ -63,10 +54,7 @@ bool AudaciousPlayer::isRunning() const
 {
     // Audacious owns its bus name while it runs; one started on another bus of this user's
     // with the same settings is found by its process.
-    const QDBusMessage reply = call(QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner")) << busName);
-    if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool())
+    if (SessionBus::nameHasOwner(busName).value_or(false))
         return true;
     const QString ours = configFolder();
     return PlayerProcesses::anyRunning({QStringLiteral("audacious")},
@@ -112,10 +100,12 @@ bool AudaciousPlayer::selectInSettings(const QString &skinFolder, QString *error
 
 bool AudaciousPlayer::selectInRunningPlayer(const QString &skinFolder, QString *error)
 {
-    const QDBusMessage reply = call(QDBusMessage::createMethodCall(
-        busName, QStringLiteral("/org/atheme/audacious"), busName, QStringLiteral("ConfigSet"))
-        << QStringLiteral("skins") << QStringLiteral("skin") << skinFolder);
-    if (reply.type() == QDBusMessage::ReplyMessage)
+    // A player busy at start-up answers within the bus's deadline; a frozen one must not hold
+    // the user.
+    if (SessionBus::callWithStrings(busName, QStringLiteral("/org/atheme/audacious"), busName,
+                                    QStringLiteral("ConfigSet"),
+                                    {QStringLiteral("skins"), QStringLiteral("skin"), skinFolder})
+            .value_or(false))
         return true;
     *error = SkinTexts::playerNoAnswer.arg(name());
     return false;

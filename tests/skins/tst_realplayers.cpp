@@ -56,6 +56,7 @@ private slots:
     void qmmpRunning();
     void runningAudaciousTakesTheSkinOverItsBus();
     void useSkinCommandThenAudaciousStarts();
+    void frozenBusHoldsNothing();
     void classicAudaciousStartsWithTheSkin_data();
     void classicAudaciousStartsWithTheSkin();
 
@@ -292,6 +293,25 @@ void TestRealPlayers::useSkinCommandThenAudaciousStarts()
     QCOMPARE(missing.exitCode(), 1);
     QCOMPARE(QString::fromUtf8(missing.readAllStandardError()).trimmed(),
              Texts::fileMissing.arg(m_home->filePath(QStringLiteral("none.wsz"))));
+}
+
+// A session bus that accepts connections and never answers (a stopped daemon): each bus step
+// gives up at its deadline, and the skin still reaches the players' files.
+void TestRealPlayers::frozenBusHoldsNothing()
+{
+    const QString skin = debianSkin();
+    QVERIFY(!skin.isEmpty());
+    QProcess command;
+    command.setProcessEnvironment(playerEnvironment());
+    m_bus->setFrozen(true);
+    const auto thaw = qScopeGuard([this] { m_bus->setFrozen(false); });
+    command.start(QStringLiteral(KV_PROGRAM), {QStringLiteral("--use-skin"), skin});
+    // Well beyond the bus steps' deadlines, well below D-Bus's own 25 s per call.
+    QVERIFY(command.waitForFinished(20000));
+    QCOMPARE(command.exitCode(), 0);
+    QVERIFY(QString::fromUtf8(command.readAllStandardOutput())
+                .startsWith(Texts::selectedNextStart.arg(QStringLiteral("Audacious"))));
+    QVERIFY(contents(m_home->filePath(QStringLiteral(".config/audacious/config"))).contains("skin="));
 }
 
 // Audacious keeps the interface in use in its plugin registry: the classic one is the
