@@ -40,6 +40,27 @@ QByteArray contents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The desktop's notification service, as far as the command's result goes: records each
+// notification it is sent.
+class NotificationRecorder : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    QStringList summaries;
+    QStringList bodies;
+
+public slots:
+    uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &body,
+                const QStringList &, const QVariantMap &, int)
+    {
+        summaries << summary;
+        bodies << body;
+        return uint(summaries.size());
+    }
+};
+
 } // namespace
 
 class TestRealPlayers : public QObject
@@ -57,6 +78,7 @@ private slots:
     void runningAudaciousTakesTheSkinOverItsBus();
     void useSkinCommandThenAudaciousStarts();
     void frozenBusHoldsNothing();
+    void resultReachesTheDesktopNotifications();
     void classicAudaciousStartsWithTheSkin_data();
     void classicAudaciousStartsWithTheSkin();
 
@@ -312,6 +334,31 @@ void TestRealPlayers::frozenBusHoldsNothing()
     QVERIFY(QString::fromUtf8(command.readAllStandardOutput())
                 .startsWith(Texts::selectedNextStart.arg(QStringLiteral("Audacious"))));
     QVERIFY(contents(m_home->filePath(QStringLiteral(".config/audacious/config"))).contains("skin="));
+}
+
+// Opened from a file manager, nobody sees the printed lines.
+void TestRealPlayers::resultReachesTheDesktopNotifications()
+{
+    QDBusConnection connection(m_connection);
+    NotificationRecorder recorder;
+    QVERIFY(connection.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &recorder,
+                                      QDBusConnection::ExportAllSlots));
+    QVERIFY(connection.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    const auto unregister = qScopeGuard([&connection] {
+        connection.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+        connection.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+    });
+    const QString skin = debianSkin();
+    QVERIFY(!skin.isEmpty());
+    QProcess command;
+    command.setProcessEnvironment(playerEnvironment());
+    command.start(QStringLiteral(KV_PROGRAM), {QStringLiteral("--use-skin"), skin});
+    // The recorder answers from this thread's event loop, which QTRY keeps running.
+    QTRY_VERIFY_WITH_TIMEOUT(command.state() == QProcess::NotRunning, 60000);
+    QCOMPARE(command.exitCode(), 0);
+    QCOMPARE(recorder.summaries, QStringList{QStringLiteral("使用此皮肤")});
+    const QString printed = QString::fromUtf8(command.readAllStandardOutput()).trimmed();
+    QCOMPARE(recorder.bodies, QStringList{printed.toHtmlEscaped()});
 }
 
 // Audacious keeps the interface in use in its plugin registry: the classic one is the
