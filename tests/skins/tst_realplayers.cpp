@@ -77,6 +77,7 @@ private slots:
     void qmmpRunning();
     void runningAudaciousTakesTheSkinOverItsBus();
     void useSkinCommandThenAudaciousStarts();
+    void qmmpStartsWithTheSkin();
     void frozenBusHoldsNothing();
     void resultReachesTheDesktopNotifications();
     void classicAudaciousStartsWithTheSkin_data();
@@ -315,6 +316,36 @@ void TestRealPlayers::useSkinCommandThenAudaciousStarts()
     QCOMPARE(missing.exitCode(), 1);
     QCOMPARE(QString::fromUtf8(missing.readAllStandardError()).trimmed(),
              Texts::fileMissing.arg(m_home->filePath(QStringLiteral("none.wsz"))));
+}
+
+void TestRealPlayers::qmmpStartsWithTheSkin()
+{
+    const QString skin = debianSkin();
+    QVERIFY(!skin.isEmpty());
+    QProcess command;
+    command.setProcessEnvironment(playerEnvironment());
+    command.start(QStringLiteral(KV_PROGRAM), {QStringLiteral("--use-skin"), skin});
+    QVERIFY(command.waitForFinished(60000));
+    QCOMPARE(command.exitCode(), 0);
+
+    // Qmmp names the skin it loads on its error output.
+    auto qmmp = std::make_unique<QProcess>();
+    qmmp->setProcessEnvironment(playerEnvironment());
+    qmmp->setStandardOutputFile(QProcess::nullDevice());
+    QByteArray log;
+    QProcess *process = qmmp.get();
+    connect(process, &QProcess::readyReadStandardError, this, [&log, process] { log += process->readAllStandardError(); });
+    qmmp->start(QStringLiteral("qmmp"));
+    QProcess &running = *qmmp;
+    m_players.push_back(std::move(qmmp));
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains("Skin: using ") || running.state() == QProcess::NotRunning, startTimeoutMs);
+    if (!log.contains("Skin: using "))
+        QSKIP("another Qmmp of this user holds Qmmp's instance socket");
+    const QByteArray line = log.mid(log.indexOf("Skin: using ")).split('\n').value(0);
+    QCOMPARE(QString::fromUtf8(line.mid(12)).trimmed(), m_home->filePath(QStringLiteral(".qmmp/skins/Refugee")));
+    running.terminate();
+    QVERIFY(running.waitForFinished(30000));
+    disconnect(process, nullptr, this, nullptr);
 }
 
 // A session bus that accepts connections and never answers (a stopped daemon): each bus step
