@@ -316,6 +316,16 @@ void TestRealPlayers::useSkinCommandThenAudaciousStarts()
     QCOMPARE(missing.exitCode(), 1);
     QCOMPARE(QString::fromUtf8(missing.readAllStandardError()).trimmed(),
              Texts::fileMissing.arg(m_home->filePath(QStringLiteral("none.wsz"))));
+    const QString page = m_home->filePath(QStringLiteral("page.wsz"));
+    QFile pageFile(page);
+    QVERIFY(pageFile.open(QIODevice::WriteOnly) && pageFile.write("<html>not found</html>") > 0);
+    pageFile.close();
+    QProcess notSkin;
+    notSkin.setProcessEnvironment(environment);
+    notSkin.start(QStringLiteral(KV_PROGRAM), {QStringLiteral("--use-skin"), page});
+    QVERIFY(notSkin.waitForFinished(60000));
+    QCOMPARE(notSkin.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(notSkin.readAllStandardError()).trimmed(), Texts::notASkin.arg(page));
 }
 
 void TestRealPlayers::qmmpStartsWithTheSkin()
