@@ -82,6 +82,19 @@ QByteArray ConfigText::withValue(const QByteArray &text, const QByteArray &secti
     return result;
 }
 
+QByteArray ConfigText::valueOf(const QByteArray &text, const QByteArray &section, const QByteArray &key)
+{
+    const QByteArray header = '[' + section + ']';
+    bool inSection = false;
+    for (const QByteArray &line : text.split('\n')) {
+        if (isSectionLine(line))
+            inSection = line.trimmed() == header;
+        else if (inSection && isKeyLine(line, key))
+            return line.mid(line.indexOf('=') + 1).trimmed();
+    }
+    return {};
+}
+
 QByteArray ConfigText::settingsString(const QString &value)
 {
     // As QSettings does: backslash escapes for '\\' and '"', \xXXXX for anything outside

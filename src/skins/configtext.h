@@ -15,6 +15,8 @@ public:
     // section, else in a new section at the end.
     static QByteArray withValue(const QByteArray &text, const QByteArray &section,
                                 const QByteArray &key, const QByteArray &value);
+    // The raw value of key in [section], or null when it is not there.
+    static QByteArray valueOf(const QByteArray &text, const QByteArray &section, const QByteArray &key);
     // A string as QSettings writes it into an INI file, readable by Qt 5 and Qt 6 alike.
     static QByteArray settingsString(const QString &value);
     // Reads path safely, sets the key, writes it back atomically. A missing file is created;

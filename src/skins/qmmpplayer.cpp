@@ -3,6 +3,7 @@
 
 #include "skins/configtext.h"
 #include "skins/playerprocesses.h"
+#include "skins/safefile.h"
 #include "skins/texts.h"
 
 #include <QDir>
@@ -54,8 +55,12 @@ QString QmmpPlayer::settingsFile() const
 
 bool QmmpPlayer::showsSkins() const
 {
-    // Qmmp starts with its skinned interface unless told otherwise on its command line.
-    return true;
+    // Qmmp keeps its interface in [Ui] current_plugin: "skinned" (its default) or "qsui".
+    QByteArray settings;
+    if (SafeFile::read(settingsFile(), 8 * 1024 * 1024, &settings) != SafeFile::Status::Ok)
+        return true;
+    const QByteArray plugin = ConfigText::valueOf(settings, "Ui", "current_plugin");
+    return plugin.isEmpty() || plugin == "skinned";
 }
 
 bool QmmpPlayer::selectInSettings(const QString &skinFolder, QString *error)
@@ -77,7 +82,7 @@ QString QmmpPlayer::skinListHint() const
 
 QString QmmpPlayer::classicInterfaceHint() const
 {
-    return {};
+    return SkinTexts::qmmpClassicOn;
 }
 
 } // namespace kv

@@ -33,6 +33,8 @@ inline const QString audaciousSkinList = QStringLiteral("「设置 ...」→「�
 inline const QString audaciousClassicOn =
     QStringLiteral("打开「设置 ...」，在「外观」中把「界面：」选为「Winamp 经典界面」。");
 inline const QString qmmpSkinList = QStringLiteral("「设置」→「外观」→「皮肤」");
+inline const QString qmmpClassicOn =
+    QStringLiteral("打开「设置」，在「插件」→「用户界面」中选「皮肤化用户界面」。");
 
 // Reasons a player step failed.
 inline const QString folderFailed = QStringLiteral("无法写入皮肤文件夹 %1。");

@@ -78,6 +78,7 @@ private slots:
     void runningAudaciousTakesTheSkinOverItsBus();
     void useSkinCommandThenAudaciousStarts();
     void qmmpStartsWithTheSkin();
+    void qmmpSimpleInterfaceIsNoticed();
     void frozenBusHoldsNothing();
     void resultReachesTheDesktopNotifications();
     void classicAudaciousStartsWithTheSkin_data();
@@ -91,6 +92,7 @@ private:
     QString debianSkin();
     bool switchAudaciousToClassic();
     static bool classicWindowShown();
+    static bool windowShown(const QString &windowClass);
 
     std::unique_ptr<TestBus> m_bus;
     std::unique_ptr<QTemporaryDir> m_home;
@@ -356,6 +358,33 @@ void TestRealPlayers::qmmpStartsWithTheSkin()
     running.terminate();
     QVERIFY(running.waitForFinished(30000));
     disconnect(process, nullptr, this, nullptr);
+    QVERIFY(kv::QmmpPlayer().showsSkins());
+}
+
+// Qmmp's other interface shows no skins; the line says how to switch back.
+void TestRealPlayers::qmmpSimpleInterfaceIsNoticed()
+{
+    kv::QmmpPlayer player;
+    m_players.push_back(start(QStringLiteral("qmmp"), {QStringLiteral("--ui"), QStringLiteral("qsui")}));
+    QProcess &qmmp = *m_players.back();
+    QTRY_VERIFY_WITH_TIMEOUT(player.isRunning() || qmmp.state() == QProcess::NotRunning, startTimeoutMs);
+    if (!player.isRunning())
+        QSKIP("another Qmmp of this user holds Qmmp's instance socket");
+    // Its window comes after its instance socket.
+    QTRY_VERIFY_WITH_TIMEOUT(windowShown(QStringLiteral("qmmp")), startTimeoutMs);
+    // Ours holds the instance socket now, so this reaches ours; it writes its settings as it ends.
+    QProcess quit;
+    quit.setProcessEnvironment(playerEnvironment());
+    quit.start(QStringLiteral("qmmp"), {QStringLiteral("--quit")});
+    QVERIFY(quit.waitForFinished(30000));
+    QVERIFY(qmmp.waitForFinished(30000));
+    QVERIFY(!player.showsSkins());
+
+    const QString skin = debianSkin();
+    QVERIFY(!skin.isEmpty());
+    const kv::SkinUseReport report = kv::makeSkinUse()->use(skin);
+    QCOMPARE(report.lines.value(1), Texts::selectedNextStart.arg(QStringLiteral("Qmmp"))
+                                        + Texts::classicOff.arg(QStringLiteral("Qmmp"), Texts::qmmpClassicOn));
 }
 
 // A session bus that accepts connections and never answers (a stopped daemon): each bus step
@@ -429,6 +458,14 @@ bool TestRealPlayers::classicWindowShown()
                                              QStringLiteral("--class"), QStringLiteral("audacious"),
                                              QStringLiteral("getwindowgeometry"), QStringLiteral("%@")});
     return search.waitForFinished(10000) && search.readAllStandardOutput().contains("Geometry: 275x116");
+}
+
+bool TestRealPlayers::windowShown(const QString &windowClass)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--class"), windowClass});
+    return search.waitForFinished(10000) && search.exitCode() == 0;
 }
 
 void TestRealPlayers::classicAudaciousStartsWithTheSkin_data()

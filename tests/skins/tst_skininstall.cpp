@@ -57,6 +57,8 @@ private slots:
 
     void editKeepsOtherLines_data();
     void editKeepsOtherLines();
+    void valueOf_data();
+    void valueOf();
     void settingsFile_data();
     void settingsFile();
     void settingsStringReadsBackInQt_data();
@@ -205,6 +207,25 @@ void TestSkinInstall::editKeepsOtherLines()
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, after);
     QCOMPARE(ConfigText::withValue(before, "skins", "skin", "/new"), after);
+}
+
+void TestSkinInstall::valueOf_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("in its section") << QByteArray("[Skinned]\nx=1\n[Ui]\ncurrent_plugin=qsui\n") << QByteArray("qsui");
+    QTest::newRow("only in another section") << QByteArray("[Other]\ncurrent_plugin=qsui\n[Ui]\n") << QByteArray();
+    QTest::newRow("missing section") << QByteArray("[Skinned]\nskin_path=/s\n") << QByteArray();
+    QTest::newRow("spaces around =") << QByteArray("[Ui]\ncurrent_plugin = skinned\n") << QByteArray("skinned");
+}
+
+void TestSkinInstall::valueOf()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, value);
+    const QByteArray found = ConfigText::valueOf(text, "Ui", "current_plugin");
+    QCOMPARE(found, value);
+    QCOMPARE(found.isNull(), value.isEmpty());
 }
 
 void TestSkinInstall::settingsFile_data()
