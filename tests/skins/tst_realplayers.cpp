@@ -93,6 +93,7 @@ private:
     bool switchAudaciousToClassic();
     static bool classicWindowShown();
     static bool windowShown(const QString &windowClass);
+    void waitForAudacious();
 
     std::unique_ptr<TestBus> m_bus;
     std::unique_ptr<QTemporaryDir> m_home;
@@ -118,6 +119,8 @@ void TestRealPlayers::init()
     QVERIFY(m_home->isValid());
     QVERIFY(QDir().mkpath(m_home->filePath(QStringLiteral("tmp"))));
     QVERIFY(QDir().mkpath(m_home->filePath(QStringLiteral("run"))));
+    QVERIFY(QFile::setPermissions(m_home->filePath(QStringLiteral("run")),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     qputenv("XDG_RUNTIME_DIR", m_home->filePath(QStringLiteral("run")).toUtf8());
     qputenv("HOME", m_home->path().toUtf8());
     qputenv("XDG_CONFIG_HOME", m_home->filePath(QStringLiteral(".config")).toUtf8());
@@ -214,7 +217,7 @@ void TestRealPlayers::audaciousRunning()
     QVERIFY(!player.isRunning());
     m_players.push_back(start(QStringLiteral("audacious")));
     QProcess &audacious = *m_players.back();
-    QTRY_VERIFY_WITH_TIMEOUT(m_bus->nameHasOwner(audaciousName), startTimeoutMs);
+    waitForAudacious();
     QVERIFY(player.isRunning());
     // Its default interface is not the classic one: the user is told how to switch.
     QVERIFY(!player.showsSkins());
@@ -254,7 +257,7 @@ void TestRealPlayers::runningAudaciousTakesTheSkinOverItsBus()
     QVERIFY(!skin.isEmpty());
     m_players.push_back(start(QStringLiteral("audacious")));
     QProcess &audacious = *m_players.back();
-    QTRY_VERIFY_WITH_TIMEOUT(m_bus->nameHasOwner(audaciousName), startTimeoutMs);
+    waitForAudacious();
 
     const kv::SkinUseReport report = kv::makeSkinUse()->use(skin);
     QVERIFY(report.anyPlayerGotIt);
@@ -299,7 +302,7 @@ void TestRealPlayers::useSkinCommandThenAudaciousStarts()
 
     m_players.push_back(start(QStringLiteral("audacious")));
     QProcess &audacious = *m_players.back();
-    QTRY_VERIFY_WITH_TIMEOUT(m_bus->nameHasOwner(audaciousName), startTimeoutMs);
+    waitForAudacious();
     QCOMPARE(askAudacious(QStringLiteral("skins"), QStringLiteral("skin")), audaciousFolder);
     stopAudacious(audacious);
 
@@ -460,6 +463,15 @@ bool TestRealPlayers::classicWindowShown()
     return search.waitForFinished(10000) && search.readAllStandardOutput().contains("Geometry: 275x116");
 }
 
+// Audacious owns its bus name before it has read its settings and loaded its plugins; its
+// window shows once it has. Asked or ended before, it answers from defaults or leaves its
+// plugins out of the registry.
+void TestRealPlayers::waitForAudacious()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(m_bus->nameHasOwner(audaciousName), startTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(windowShown(QStringLiteral("audacious")), startTimeoutMs);
+}
+
 bool TestRealPlayers::windowShown(const QString &windowClass)
 {
     QProcess search;
@@ -483,10 +495,11 @@ void TestRealPlayers::classicAudaciousStartsWithTheSkin()
     kv::AudaciousPlayer player;
     // A first run writes the plugin registry, with its default interface on.
     m_players.push_back(start(QStringLiteral("audacious")));
-    QTRY_VERIFY_WITH_TIMEOUT(m_bus->nameHasOwner(audaciousName), startTimeoutMs);
+    waitForAudacious();
     stopAudacious(*m_players.back());
     QVERIFY(!player.showsSkins());
-    QVERIFY(switchAudaciousToClassic());
+    QVERIFY2(switchAudaciousToClassic(),
+             contents(m_home->filePath(QStringLiteral(".config/audacious/plugin-registry"))).left(2000).constData());
     QVERIFY(player.showsSkins());
 
     const QString skin = debianSkin();
@@ -503,7 +516,7 @@ void TestRealPlayers::classicAudaciousStartsWithTheSkin()
     }
 
     m_players.push_back(start(QStringLiteral("audacious")));
-    QTRY_VERIFY_WITH_TIMEOUT(m_bus->nameHasOwner(audaciousName), startTimeoutMs);
+    waitForAudacious();
     // It owns its bus name before its interface has loaded the skin; the classic main window
     // on screen comes after.
     QTRY_VERIFY_WITH_TIMEOUT(classicWindowShown(), startTimeoutMs);
