@@ -34,8 +34,12 @@ install(CODE "
     file(INSTALL DESTINATION \"${KV_LAUNCHER_DIR}\" TYPE FILE FILES \"\${link}\")
 ")
 
+# The second entry takes a .wsz from a file manager to kvvelmoria --use-skin; the MIME type
+# gives .wsz files a name the desktop knows (a zip, so archive tools still offer themselves).
 install(FILES ${PROJECT_SOURCE_DIR}/dist/${KV_APP_ID}.desktop
+              ${PROJECT_SOURCE_DIR}/dist/${KV_APP_ID}.UseSkin.desktop
         DESTINATION ${KV_SYSTEM_DATA_DIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/dist/kvvelmoria-skin.xml DESTINATION ${KV_SYSTEM_DATA_DIR}/mime/packages)
 
 foreach(size 16 22 24 32 36 48 64 72 96 128 192 256 512)
     install(FILES ${PROJECT_SOURCE_DIR}/assets/icons/hicolor/${size}x${size}/apps/${KV_APP_ID}.png

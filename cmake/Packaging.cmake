@@ -32,5 +32,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei, qt6-translations-l10n, dbus, xdg-utils")
 # Qt's Wayland platform plugin: without it the panel runs through Xwayland on a Wayland desktop.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "default-dbus-session-bus | dbus-session-bus, qt6-wayland")
+# The players that use the skins the panel downloads; it works without them.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "audacious | qmmp")
 
 include(CPack)

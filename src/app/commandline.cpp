@@ -32,11 +32,14 @@ void print(std::FILE *stream, const QString &text)
 CommandLine::CommandLine(int argc, char *argv[])
     : m_help({QStringLiteral("h"), QStringLiteral("help")}, QString::fromUtf8(AppTexts::helpOption))
     , m_version({QStringLiteral("v"), QStringLiteral("version")}, QString::fromUtf8(AppTexts::versionOption))
+    , m_useSkin(QStringLiteral("use-skin"), QString::fromUtf8(AppTexts::useSkinOption),
+                QString::fromUtf8(AppTexts::useSkinValue))
 {
     // Qt reads "-platform" as one word; so does this parser, and "-h" stays the short option.
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     addListed(m_help);
     addListed(m_version);
+    addListed(m_useSkin);
     for (const QString &name : QtOptionsWithValue) {
         QCommandLineOption option(name, QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -82,6 +85,13 @@ std::optional<int> CommandLine::answer() const
         return 0;
     }
     return std::nullopt;
+}
+
+std::optional<QString> CommandLine::skinFile() const
+{
+    if (!m_parsed || !m_parser.isSet(m_useSkin))
+        return std::nullopt;
+    return m_parser.value(m_useSkin);
 }
 
 QString CommandLine::helpText() const

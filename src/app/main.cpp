@@ -2,6 +2,7 @@
 #include "app/commandline.h"
 #include "app/displayguard.h"
 #include "app/engineoptions.h"
+#include "app/useskincommand.h"
 #include "gui/accessibility.h"
 #include "gui/browser/browserpane.h"
 #include "gui/browser/webprofile.h"
@@ -27,7 +28,12 @@ int main(int argc, char *argv[])
 #ifdef KV_STARTUP_TRACE
     kv::traceMark("main");
 #endif
-    if (const auto status = kv::CommandLine(argc, argv).answer())
+    const kv::CommandLine commandLine(argc, argv);
+    if (const auto status = commandLine.answer())
+        return *status;
+    // Handing a skin to the players needs no window, lock or announcement.
+    if (const auto skinFile = commandLine.skinFile())
+        return kv::runUseSkinCommand(argc, argv, *skinFile);
         return *status;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // A session bus that does not answer at all is forgotten while no thread runs yet: the

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QString>
+
 // Every text of the program's start that a user can see.
 namespace kv::AppTexts {
 
@@ -14,9 +16,17 @@ inline constexpr const char *helpIntroduction = "用法：kvvelmoria [选项]\n"
                                                 "选项：\n";
 inline constexpr const char *helpOption = "显示此帮助并退出";
 inline constexpr const char *versionOption = "显示版本号并退出";
+inline constexpr const char *useSkinOption = "把皮肤文件安装到播放器并选用，不打开窗口";
+inline constexpr const char *useSkinValue = "皮肤文件";
 inline constexpr const char *wrongOption = "kvvelmoria: 选项有误 (%1)\n"
                                            "用 kvvelmoria --help 查看可用的选项。\n";
 inline constexpr const char *wrongArgument = "kvvelmoria: 多余的参数“%1” (unexpected argument)\n"
                                              "用 kvvelmoria --help 查看可用的选项。\n";
+
+// --use-skin without a file.
+inline const QString useSkinUsage = QStringLiteral("用法：kvvelmoria --use-skin 皮肤文件 (usage: kvvelmoria --use-skin FILE)");
+
+// The title of the desktop notification with --use-skin's result.
+inline const QString useSkinSummary = QStringLiteral("使用此皮肤");
 
 } // namespace kv::AppTexts

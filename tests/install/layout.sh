@@ -83,6 +83,18 @@ kv_check_layout() {
     local exec icon
     exec=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
     [ "$(realpath -m -s "$root/usr/bin/$exec")" = "$(realpath -m -s "$link")" ] || { echo "FAIL: Exec=$exec is not the launcher"; return 1; }
+    # A .wsz opened from a file manager reaches --use-skin, and the desktop knows the type.
+    local skinentry=$root/usr/share/applications/$id.UseSkin.desktop
+    desktop-file-validate "$skinentry" || { echo "FAIL: desktop-file-validate rejects $id.UseSkin.desktop"; return 1; }
+    grep -qx 'Exec=kvvelmoria --use-skin %f' "$skinentry" && grep -qx 'MimeType=application/x-wsz;' "$skinentry" \
+        || { echo "FAIL: $id.UseSkin.desktop does not take a .wsz to --use-skin"; return 1; }
+    local mimedb=$root.mime
+    rm -rf "$mimedb" && mkdir -p "$mimedb/packages"
+    cp "$root/usr/share/mime/packages/kvvelmoria-skin.xml" "$mimedb/packages/"
+    update-mime-database "$mimedb" >"$root.mime.log" 2>&1 || { echo "FAIL: update-mime-database rejects the skin type"; cat "$root.mime.log"; return 1; }
+    grep -qx '50:application/x-wsz:\*\.wsz' "$mimedb/globs2" \
+        && grep -qx 'application/x-wsz application/zip' "$mimedb/subclasses" \
+        || { echo "FAIL: the skin type is not *.wsz, a kind of application/zip"; return 1; }
     icon=$(sed -n 's/^Icon=//p' "$desktop")
     local size
     for size in 16 32 48 64 128 256; do

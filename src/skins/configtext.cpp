@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "skins/configtext.h"
+
+#include "skins/safefile.h"
+#include "skins/texts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QSaveFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kv {
+
+namespace {
+
+constexpr qint64 maxSettingsSize = 8 * 1024 * 1024;
+
+bool isSectionLine(const QByteArray &line)
+{
+    const QByteArray trimmed = line.trimmed();
+    return trimmed.startsWith('[') && trimmed.endsWith(']');
+}
+
+bool isKeyLine(const QByteArray &line, const QByteArray &key)
+{
+    const QByteArray trimmed = line.trimmed();
+    return trimmed.startsWith(key) && trimmed.mid(key.size()).trimmed().startsWith('=');
+}
+
+} // namespace
+
+QByteArray ConfigText::withValue(const QByteArray &text, const QByteArray &section,
+                                 const QByteArray &key, const QByteArray &value)
+{
+    QList<QByteArray> lines = text.isEmpty() ? QList<QByteArray>() : text.split('\n');
+    // split() leaves an empty last piece after a final newline; keep the file's ending as is.
+    const bool endedWithNewline = text.endsWith('\n');
+    if (endedWithNewline)
+        lines.removeLast();
+    const QByteArray header = '[' + section + ']';
+    const QByteArray entry = key + '=' + value;
+
+    int sectionStart = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].trimmed() == header) {
+            sectionStart = i;
+            break;
+        }
+    }
+    if (sectionStart < 0) {
+        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+            lines << QByteArray();
+        lines << header << entry;
+    } else {
+        int end = sectionStart + 1;
+        while (end < lines.size() && !isSectionLine(lines[end]))
+            ++end;
+        int found = -1;
+        for (int i = sectionStart + 1; i < end; ++i) {
+            if (isKeyLine(lines[i], key)) {
+                found = i;
+                break;
+            }
+        }
+        if (found >= 0) {
+            lines[found] = entry;
+        } else {
+            // After the section's last line that holds something, before any blank lines.
+            int insertAt = end;
+            while (insertAt > sectionStart + 1 && lines[insertAt - 1].trimmed().isEmpty())
+                --insertAt;
+            lines.insert(insertAt, entry);
+        }
+    }
+    QByteArray result = lines.join('\n');
+    if (endedWithNewline || sectionStart < 0 || text.isEmpty())
+        result += '\n';
+    return result;
+}
+
+QByteArray ConfigText::valueOf(const QByteArray &text, const QByteArray &section, const QByteArray &key)
+{
+    const QByteArray header = '[' + section + ']';
+    bool inSection = false;
+    for (const QByteArray &line : text.split('\n')) {
+        if (isSectionLine(line))
+            inSection = line.trimmed() == header;
+        else if (inSection && isKeyLine(line, key))
+            return line.mid(line.indexOf('=') + 1).trimmed();
+    }
+    return {};
+}
+
+QByteArray ConfigText::settingsString(const QString &value)
+{
+    // As QSettings does: backslash escapes for '\\' and '"', \xXXXX for anything outside
+    // printable ASCII (and for a hex digit right after such an escape), quotes when the
+    // value has a separator or spaces at its ends.
+    QByteArray out;
+    bool afterHexEscape = false;
+    bool needsQuotes = value.startsWith(QLatin1Char(' ')) || value.endsWith(QLatin1Char(' '));
+    for (const QChar ch : value) {
+        const char16_t code = ch.unicode();
+        const bool isHexDigit = (code >= '0' && code <= '9') || (code >= 'a' && code <= 'f')
+                                || (code >= 'A' && code <= 'F');
+        if (code == ';' || code == ',' || code == '=')
+            needsQuotes = true;
+        if (code == '\\' || code == '"') {
+            out += '\\';
+            out += char(code);
+            afterHexEscape = false;
+        } else if (code < 0x20 || code > 0x7e || (afterHexEscape && isHexDigit)) {
+            out += "\\x" + QByteArray::number(code, 16);
+            afterHexEscape = true;
+        } else {
+            out += char(code);
+            afterHexEscape = false;
+        }
+    }
+    return needsQuotes ? '"' + out + '"' : out;
+}
+
+bool ConfigText::setValue(const QString &path, const QByteArray &section, const QByteArray &key,
+                          const QByteArray &value, QString *error)
+{
+    QByteArray text;
+    const SafeFile::Status status = SafeFile::read(path, maxSettingsSize, &text);
+    if (status != SafeFile::Status::Ok && status != SafeFile::Status::Missing) {
+        *error = SkinTexts::settingsUnreadable.arg(path);
+        return false;
+    }
+    if (status == SafeFile::Status::Ok) {
+        struct stat info {};
+        const QByteArray name = QFile::encodeName(path);
+        // root may write anything; a file without any write bit was still meant to stay.
+        if (::access(name.constData(), W_OK) != 0
+            || (::stat(name.constData(), &info) == 0 && (info.st_mode & 0222) == 0)) {
+            *error = SkinTexts::settingsReadOnly.arg(path);
+            return false;
+        }
+    }
+    *error = SkinTexts::settingsFailed.arg(path);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (status == SafeFile::Status::Ok)
+        file.setPermissions(QFile::permissions(path));
+    file.write(withValue(text, section, key, value));
+    if (!file.commit())
+        return false;
+    error->clear();
+    return true;
+}
+
+} // namespace kv

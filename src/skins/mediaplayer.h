@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+namespace kv {
+
+// One media player that uses classic skins, as the skin service needs to know it. The real
+// adapters read and write the player's own files and ask the running player; test doubles
+// make any step fail.
+class MediaPlayer
+{
+public:
+    virtual ~MediaPlayer() = default;
+    virtual QString name() const = 0;
+    virtual bool isInstalled() const = 0;
+    // Running for this user's settings: a running player writes its settings when it ends.
+    virtual bool isRunning() const = 0;
+    virtual QString skinsFolder() const = 0;
+    // Whether the player's present interface shows skins at all.
+    virtual bool showsSkins() const = 0;
+    // Chooses the skin in the settings file of a player that is not running.
+    virtual bool selectInSettings(const QString &skinFolder, QString *error) = 0;
+    // Chooses the skin through a running player. False with an empty error: the player has no
+    // way to be told.
+    virtual bool selectInRunningPlayer(const QString &skinFolder, QString *error) = 0;
+    // Where in the player the user picks a skin, and how to turn its classic interface on,
+    // in its own Chinese menu names.
+    virtual QString skinListHint() const = 0;
+    virtual QString classicInterfaceHint() const = 0;
+};
+
+} // namespace kv

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "skins/playerprocesses.h"
+
+#include "skins/safefile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kv {
+
+bool PlayerProcesses::samePlace(const QString &a, const QString &b)
+{
+    const QString left = QFileInfo(a).canonicalFilePath();
+    const QString right = QFileInfo(b).canonicalFilePath();
+    if (left.isEmpty() || right.isEmpty())
+        return QDir::cleanPath(a) == QDir::cleanPath(b);
+    return left == right;
+}
+
+bool PlayerProcesses::anyRunning(const QStringList &programNames,
+                                 const std::function<bool(const QProcessEnvironment &)> &matches,
+                                 const QString &procRoot)
+{
+    const QDir proc(procRoot);
+    const uid_t me = ::getuid();
+    for (const QString &pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        pid.toInt(&numeric);
+        if (!numeric)
+            continue;
+        struct stat info {};
+        const QByteArray dir = QFile::encodeName(proc.filePath(pid));
+        if (::stat(dir.constData(), &info) != 0 || info.st_uid != me)
+            continue;
+        // A process that has gone since the listing simply does not match.
+        const QString exe = QFile::symLinkTarget(proc.filePath(pid + QStringLiteral("/exe")));
+        if (!programNames.contains(QFileInfo(exe).fileName()))
+            continue;
+        QByteArray environ;
+        if (SafeFile::read(proc.filePath(pid + QStringLiteral("/environ")), 1024 * 1024, &environ)
+            != SafeFile::Status::Ok)
+            continue;
+        QProcessEnvironment environment;
+        for (const QByteArray &item : environ.split('\0')) {
+            const int equals = item.indexOf('=');
+            if (equals > 0)
+                environment.insert(QString::fromLocal8Bit(item.left(equals)),
+                                   QString::fromLocal8Bit(item.mid(equals + 1)));
+        }
+        if (matches(environment))
+            return true;
+    }
+    return false;
+}
+
+} // namespace kv

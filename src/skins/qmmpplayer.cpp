@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "skins/qmmpplayer.h"
+
+#include "skins/configtext.h"
+#include "skins/playerprocesses.h"
+#include "skins/safefile.h"
+#include "skins/texts.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace kv {
+
+namespace {
+
+QString qmmpFolder(const QString &home)
+{
+    return home + QStringLiteral("/.qmmp");
+}
+
+} // namespace
+
+QString QmmpPlayer::name() const
+{
+    return QStringLiteral("Qmmp");
+}
+
+bool QmmpPlayer::isInstalled() const
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("qmmp")).isEmpty();
+}
+
+bool QmmpPlayer::isRunning() const
+{
+    // Qmmp owns no bus name unless its MPRIS plugin is on, and its instance socket is one
+    // per user of the machine, whatever the home. What matters is a Qmmp that writes our
+    // settings file when it ends: a Qmmp process of ours with the same home.
+    const QString home = QDir::homePath();
+    return PlayerProcesses::anyRunning({QStringLiteral("qmmp"), QStringLiteral("qmmp-1")},
+                                       [&home](const QProcessEnvironment &environment) {
+                                           return PlayerProcesses::samePlace(
+                                               environment.value(QStringLiteral("HOME")), home);
+                                       });
+}
+
+QString QmmpPlayer::skinsFolder() const
+{
+    return qmmpFolder(QDir::homePath()) + QStringLiteral("/skins");
+}
+
+QString QmmpPlayer::settingsFile() const
+{
+    return qmmpFolder(QDir::homePath()) + QStringLiteral("/qmmprc");
+}
+
+bool QmmpPlayer::showsSkins() const
+{
+    // Qmmp keeps its interface in [Ui] current_plugin: "skinned" (its default) or "qsui".
+    QByteArray settings;
+    if (SafeFile::read(settingsFile(), 8 * 1024 * 1024, &settings) != SafeFile::Status::Ok)
+        return true;
+    const QByteArray plugin = ConfigText::valueOf(settings, "Ui", "current_plugin");
+    return plugin.isEmpty() || plugin == "skinned";
+}
+
+bool QmmpPlayer::selectInSettings(const QString &skinFolder, QString *error)
+{
+    return ConfigText::setValue(settingsFile(), "Skinned", "skin_path",
+                                ConfigText::settingsString(skinFolder), error);
+}
+
+bool QmmpPlayer::selectInRunningPlayer(const QString &, QString *error)
+{
+    error->clear();
+    return false;
+}
+
+QString QmmpPlayer::skinListHint() const
+{
+    return SkinTexts::qmmpSkinList;
+}
+
+QString QmmpPlayer::classicInterfaceHint() const
+{
+    return SkinTexts::qmmpClassicOn;
+}
+
+} // namespace kv

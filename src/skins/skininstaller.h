@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+namespace kv {
+
+class SkinArchive;
+
+// Puts a skin into a player's skin folder as a folder of its own. It is unpacked beside its
+// place and renamed into it, so a failure leaves nothing half-made; the same skin again
+// reuses its folder, another skin of the same name gets a numbered one, and nothing that is
+// already there is ever overwritten.
+class SkinInstaller
+{
+public:
+    // The folder the skin is in, or an empty string with *error set.
+    static QString install(const SkinArchive &archive, const QString &skinsFolder,
+                           const QString &name, QString *error);
+    // The folder name for a downloaded file: its name without the extension.
+    static QString folderName(const QString &downloadPath);
+};
+
+} // namespace kv

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "skins/skinarchive.h"
+#include "skins/skinuse.h"
+
+#include <vector>
+
+namespace kv {
+
+class MediaPlayer;
+
+// Installs a skin into each installed player and chooses it there, one Chinese line per
+// player. The players are ports: real ones in the program, doubles in tests.
+class SkinUseService : public SkinUse
+{
+public:
+    explicit SkinUseService(std::vector<MediaPlayer *> players, const SkinArchiveLimits &limits = {});
+
+    SkinInspection inspect(const QString &path) const override;
+    SkinUseReport use(const QString &path) override;
+
+private:
+    QString useWith(MediaPlayer &player, const SkinArchive &archive, const QString &folderName, bool *gotIt);
+
+    std::vector<MediaPlayer *> m_players;
+    SkinArchiveLimits m_limits;
+};
+
+} // namespace kv

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+// Every text about skins that a user can see. The players' menu names are their own zh_CN
+// translations (Audacious' .mo files, Qmmp's built-in translations).
+namespace kv::SkinTexts {
+
+// Why a hostile archive is refused; each follows refusedPrefix.
+inline const QString refusedPrefix = QStringLiteral("这个皮肤文件不安全，没有安装：");
+inline const QString tooManyEntries = QStringLiteral("文件数量太多。");
+inline const QString tooLarge = QStringLiteral("解压后太大。");
+inline const QString tooCompressed = QStringLiteral("压缩比例异常，可能是压缩炸弹。");
+inline const QString badName = QStringLiteral("含有指向皮肤文件夹以外的路径。");
+inline const QString linkEntry = QStringLiteral("含有链接或特殊文件。");
+inline const QString encryptedEntry = QStringLiteral("含有加密的文件。");
+inline const QString duplicateEntry = QStringLiteral("含有会写到同一个文件的重复条目。");
+
+// One line per player; %1 is the player's name.
+inline const QString selectedNextStart = QStringLiteral("%1：皮肤已安装并选用，下次启动 %1 时显示。");
+inline const QString selectedRunning =
+    QStringLiteral("%1：皮肤已安装并选用，%1 下次启动时显示；也可以现在在 %1 的%2中选用它。");
+inline const QString installedOnly =
+    QStringLiteral("%1：皮肤已安装到 %2；%1 正在运行，请在 %1 的%3中选用它。");
+inline const QString notInstalled = QStringLiteral("%1：皮肤没有装好：%2");
+inline const QString notSelected = QStringLiteral("%1：皮肤已安装到 %2，但没有选用：%3");
+inline const QString classicOff =
+    QStringLiteral("%1 现在用的不是经典界面，皮肤要在经典界面中才能看到：%2");
+
+// Where each player chooses a skin and turns its classic interface on, in its own words.
+inline const QString audaciousSkinList = QStringLiteral("「设置 ...」→「外观」→「皮肤」");
+inline const QString audaciousClassicOn =
+    QStringLiteral("打开「设置 ...」，在「外观」中把「界面：」选为「Winamp 经典界面」。");
+inline const QString qmmpSkinList = QStringLiteral("「设置」→「外观」→「皮肤」");
+inline const QString qmmpClassicOn =
+    QStringLiteral("打开「设置」，在「插件」→「用户界面」中选「皮肤化用户界面」。");
+
+// Reasons a player step failed.
+inline const QString folderFailed = QStringLiteral("无法写入皮肤文件夹 %1。");
+inline const QString settingsReadOnly = QStringLiteral("设置文件 %1 是只读的，没有改动。");
+inline const QString settingsUnreadable = QStringLiteral("设置文件 %1 无法读取，没有改动。");
+inline const QString settingsFailed = QStringLiteral("设置文件 %1 无法写入。");
+inline const QString playerNoAnswer = QStringLiteral("%1 没有回应。");
+
+// No player that uses classic skins.
+inline const QString noPlayer = QStringLiteral(
+    "没有找到使用经典皮肤的播放器。Audacious 和 Qmmp 都能使用这种皮肤，"
+    "安装 Audacious：sudo apt install audacious");
+
+// The command line's answers on bad input.
+inline const QString fileMissing = QStringLiteral("找不到文件：%1");
+inline const QString notASkin = QStringLiteral("这不是播放器皮肤：%1");
+
+} // namespace kv::SkinTexts

@@ -1,0 +1,307 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Installing a skin into a player's folder and editing the players' settings files, on real
+// files in temporary folders.
+#include "skinzip.h"
+#include "skins/configtext.h"
+#include "skins/skinarchive.h"
+#include "skins/skininstaller.h"
+#include "skins/texts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using kv::ConfigText;
+using kv::SkinArchive;
+using kv::SkinInstaller;
+namespace Texts = kv::SkinTexts;
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+QStringList hiddenLeftovers(const QString &dir)
+{
+    return QDir(dir).entryList({QStringLiteral(".kvvelmoria-*")}, QDir::AllEntries | QDir::Hidden);
+}
+
+} // namespace
+
+class TestSkinInstall : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void installsIntoAFolderOfItsOwn();
+    void sameSkinReusesItsFolder();
+    void neverOverwritesWhatIsThere_data();
+    void neverOverwritesWhatIsThere();
+    void folderThatCannotBeMade();
+    void folderName_data();
+    void folderName();
+
+    void editKeepsOtherLines_data();
+    void editKeepsOtherLines();
+    void valueOf_data();
+    void valueOf();
+    void settingsFile_data();
+    void settingsFile();
+    void settingsStringReadsBackInQt_data();
+    void settingsStringReadsBackInQt();
+
+private:
+    QString skinArchive(const QString &name, const QByteArray &main);
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestSkinInstall::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+QString TestSkinInstall::skinArchive(const QString &name, const QByteArray &main)
+{
+    const QString path = m_dir->filePath(name);
+    return writeZip(path, minimalSkin(QStringLiteral("inner"), main)) ? path : QString();
+}
+
+void TestSkinInstall::installsIntoAFolderOfItsOwn()
+{
+    const QString skins = m_dir->filePath(QStringLiteral("player/Skins"));
+    QString error;
+    const QString folder = SkinInstaller::install(SkinArchive(skinArchive(QStringLiteral("Blue.wsz"), "BM blue")),
+                                                  skins, QStringLiteral("Blue"), &error);
+    QCOMPARE(folder, QDir(skins).filePath(QStringLiteral("Blue")));
+    QVERIFY(error.isEmpty());
+    QCOMPARE(contents(folder + QStringLiteral("/main.bmp")), QByteArray("BM blue"));
+    QVERIFY(QFile::exists(folder + QStringLiteral("/pledit.txt")));
+    QCOMPARE(hiddenLeftovers(skins), QStringList());
+    // Readable by the players like any folder the user made.
+    QVERIFY(QFile::permissions(folder) & QFileDevice::ReadOther);
+}
+
+void TestSkinInstall::sameSkinReusesItsFolder()
+{
+    const QString skins = m_dir->filePath(QStringLiteral("Skins"));
+    const SkinArchive archive(skinArchive(QStringLiteral("Blue.wsz"), "BM blue"));
+    QString error;
+    const QString first = SkinInstaller::install(archive, skins, QStringLiteral("Blue"), &error);
+    const QString second = SkinInstaller::install(archive, skins, QStringLiteral("Blue"), &error);
+    QCOMPARE(second, first);
+    QCOMPARE(QDir(skins).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("Blue")});
+}
+
+void TestSkinInstall::neverOverwritesWhatIsThere_data()
+{
+    QTest::addColumn<QString>("present");
+    QTest::newRow("another skin of that name") << QStringLiteral("skin");
+    QTest::newRow("an empty folder of the user's") << QStringLiteral("folder");
+    QTest::newRow("a file of the user's") << QStringLiteral("file");
+    QTest::newRow("a link of the user's") << QStringLiteral("link");
+}
+
+void TestSkinInstall::neverOverwritesWhatIsThere()
+{
+    QFETCH(QString, present);
+    const QString skins = m_dir->filePath(QStringLiteral("Skins"));
+    const QString taken = QDir(skins).filePath(QStringLiteral("Blue"));
+    QVERIFY(QDir().mkpath(skins));
+    QString error;
+    if (present == QLatin1String("skin"))
+        QVERIFY(!SkinInstaller::install(SkinArchive(skinArchive(QStringLiteral("a.wsz"), "BM other")), skins,
+                                        QStringLiteral("Blue"), &error).isEmpty());
+    else if (present == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(taken));
+    else if (present == QLatin1String("file"))
+        QVERIFY(writeFile(taken, "the user's"));
+    else
+        QVERIFY(QFile::link(m_dir->path(), taken));
+    const QByteArray before = QFileInfo(taken).isFile() ? contents(taken) : QByteArray();
+
+    const QString folder = SkinInstaller::install(SkinArchive(skinArchive(QStringLiteral("Blue.wsz"), "BM blue")),
+                                                  skins, QStringLiteral("Blue"), &error);
+    QCOMPARE(folder, QDir(skins).filePath(QStringLiteral("Blue (2)")));
+    QCOMPARE(contents(folder + QStringLiteral("/main.bmp")), QByteArray("BM blue"));
+    if (present == QLatin1String("skin"))
+        QCOMPARE(contents(taken + QStringLiteral("/main.bmp")), QByteArray("BM other"));
+    else if (present == QLatin1String("folder"))
+        QVERIFY(QDir(taken).isEmpty());
+    else if (present == QLatin1String("file"))
+        QCOMPARE(contents(taken), before);
+    else
+        QCOMPARE(QFileInfo(taken).symLinkTarget(), m_dir->path());
+    QCOMPARE(hiddenLeftovers(skins), QStringList());
+}
+
+void TestSkinInstall::folderThatCannotBeMade()
+{
+    // A file where the player's folder should be: nothing can be made below it.
+    const QString blocker = m_dir->filePath(QStringLiteral("player"));
+    QVERIFY(writeFile(blocker, "not a folder"));
+    const QString skins = blocker + QStringLiteral("/Skins");
+    QString error;
+    const QString folder = SkinInstaller::install(SkinArchive(skinArchive(QStringLiteral("Blue.wsz"), "BM blue")),
+                                                  skins, QStringLiteral("Blue"), &error);
+    QVERIFY(folder.isEmpty());
+    QCOMPARE(error, Texts::folderFailed.arg(skins));
+    QCOMPARE(contents(blocker), QByteArray("not a folder"));
+}
+
+void TestSkinInstall::folderName_data()
+{
+    QTest::addColumn<QString>("download");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("wsz") << QStringLiteral("/d/Blue Steel.wsz") << QStringLiteral("Blue Steel");
+    QTest::newRow("dots in the name") << QStringLiteral("/d/Blue.v2.zip") << QStringLiteral("Blue.v2");
+    QTest::newRow("Chinese") << QStringLiteral("/d/蓝色经典.wsz") << QStringLiteral("蓝色经典");
+    QTest::newRow("no extension") << QStringLiteral("/d/download") << QStringLiteral("download");
+    QTest::newRow("hidden") << QStringLiteral("/d/..wsz") << QStringLiteral("skin");
+}
+
+void TestSkinInstall::folderName()
+{
+    QFETCH(QString, download);
+    QFETCH(QString, folder);
+    QCOMPARE(SkinInstaller::folderName(download), folder);
+}
+
+void TestSkinInstall::editKeepsOtherLines_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("key replaced where it is")
+        << QByteArray("[audacious]\nvolume=80\n\n[skins]\nplayer_x=3\nskin=/old\nplayer_y=4\n\n[x]\ny=1\n")
+        << QByteArray("[audacious]\nvolume=80\n\n[skins]\nplayer_x=3\nskin=/new\nplayer_y=4\n\n[x]\ny=1\n");
+    QTest::newRow("key added at the end of its section")
+        << QByteArray("[skins]\nplayer_x=3\n\n[x]\ny=1\n") << QByteArray("[skins]\nplayer_x=3\nskin=/new\n\n[x]\ny=1\n");
+    QTest::newRow("section added at the end")
+        << QByteArray("[audacious]\nvolume=80\n") << QByteArray("[audacious]\nvolume=80\n\n[skins]\nskin=/new\n");
+    QTest::newRow("empty file") << QByteArray() << QByteArray("[skins]\nskin=/new\n");
+    QTest::newRow("no newline at the end") << QByteArray("[skins]\nskin=/old") << QByteArray("[skins]\nskin=/new");
+    QTest::newRow("a longer key is another key")
+        << QByteArray("[skins]\nskin_scale=2\n") << QByteArray("[skins]\nskin_scale=2\nskin=/new\n");
+    QTest::newRow("the key in another section stays")
+        << QByteArray("[other]\nskin=keep\n[skins]\n") << QByteArray("[other]\nskin=keep\n[skins]\nskin=/new\n");
+    QTest::newRow("spaces around =") << QByteArray("[skins]\nskin = /old\n") << QByteArray("[skins]\nskin=/new\n");
+}
+
+void TestSkinInstall::editKeepsOtherLines()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QCOMPARE(ConfigText::withValue(before, "skins", "skin", "/new"), after);
+}
+
+void TestSkinInstall::valueOf_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("in its section") << QByteArray("[Skinned]\nx=1\n[Ui]\ncurrent_plugin=qsui\n") << QByteArray("qsui");
+    QTest::newRow("only in another section") << QByteArray("[Other]\ncurrent_plugin=qsui\n[Ui]\n") << QByteArray();
+    QTest::newRow("missing section") << QByteArray("[Skinned]\nskin_path=/s\n") << QByteArray();
+    QTest::newRow("spaces around =") << QByteArray("[Ui]\ncurrent_plugin = skinned\n") << QByteArray("skinned");
+}
+
+void TestSkinInstall::valueOf()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, value);
+    const QByteArray found = ConfigText::valueOf(text, "Ui", "current_plugin");
+    QCOMPARE(found, value);
+    QCOMPARE(found.isNull(), value.isEmpty());
+}
+
+void TestSkinInstall::settingsFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("present") << QStringLiteral("file") << true << QString();
+    QTest::newRow("missing, with its folder") << QStringLiteral("missing") << true << QString();
+    QTest::newRow("read-only") << QStringLiteral("readonly") << false << Texts::settingsReadOnly;
+    QTest::newRow("a FIFO in its place") << QStringLiteral("fifo") << false << Texts::settingsUnreadable;
+    QTest::newRow("a folder in its place") << QStringLiteral("folder") << false << Texts::settingsUnreadable;
+}
+
+void TestSkinInstall::settingsFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, written);
+    QFETCH(QString, error);
+    const QString path = m_dir->filePath(QStringLiteral("audacious/config"));
+    const QByteArray old("[audacious]\nvolume=80\n");
+    if (kind != QLatin1String("missing"))
+        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("audacious"))));
+    if (kind == QLatin1String("file") || kind == QLatin1String("readonly")) {
+        QVERIFY(writeFile(path, old));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), kind == QLatin1String("file") ? 0600 : 0444) == 0);
+    } else if (kind == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    }
+
+    QString message;
+    QCOMPARE(ConfigText::setValue(path, "skins", "skin", "/new", &message), written);
+    QCOMPARE(message, error.isEmpty() ? QString() : error.arg(path));
+    const QFileInfo info(path);
+    if (kind == QLatin1String("file")) {
+        QCOMPARE(contents(path), old + "\n[skins]\nskin=/new\n");
+        QCOMPARE(info.permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    } else if (kind == QLatin1String("missing")) {
+        QCOMPARE(contents(path), QByteArray("[skins]\nskin=/new\n"));
+    } else if (kind == QLatin1String("readonly")) {
+        QCOMPARE(contents(path), old);
+    } else if (kind == QLatin1String("fifo")) {
+        QVERIFY(info.exists() && !info.isFile() && !info.isDir());
+    } else {
+        QVERIFY(info.isDir());
+    }
+    QCOMPARE(QDir(m_dir->filePath(QStringLiteral("audacious"))).entryList(QDir::Files | QDir::Hidden | QDir::System).size(),
+             kind == QLatin1String("folder") ? 0 : 1);
+}
+
+void TestSkinInstall::settingsStringReadsBackInQt_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("plain") << QStringLiteral("/home/li/.qmmp/skins/Blue");
+    QTest::newRow("spaces") << QStringLiteral("/home/li/.qmmp/skins/Blue (2)");
+    QTest::newRow("separators") << QStringLiteral("/s/a,b;c=d");
+    QTest::newRow("Chinese") << QStringLiteral("/home/李/.qmmp/skins/蓝色经典");
+    QTest::newRow("hex digit after an escape") << QStringLiteral("/s/\u00e9abc");
+    QTest::newRow("backslash and quote") << QStringLiteral("/s/a\\b\"c");
+    QTest::newRow("space at the end") << QStringLiteral("/s/blue ");
+}
+
+void TestSkinInstall::settingsStringReadsBackInQt()
+{
+    QFETCH(QString, value);
+    const QString path = m_dir->filePath(QStringLiteral("qmmprc"));
+    QVERIFY(writeFile(path, "[Output]\nx=1\n"));
+    QString error;
+    QVERIFY(ConfigText::setValue(path, "Skinned", "skin_path", ConfigText::settingsString(value), &error));
+    // The player reads it with QSettings; this is Qt's own reader of the format.
+    QSettings settings(path, QSettings::IniFormat);
+    QCOMPARE(settings.value(QStringLiteral("Skinned/skin_path")).toString(), value);
+    QCOMPARE(settings.value(QStringLiteral("Output/x")).toString(), QStringLiteral("1"));
+}
+
+QTEST_GUILESS_MAIN(TestSkinInstall)
+#include "tst_skininstall.moc"

@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the user is told per player, and what is done, with players that fail on demand.
+#include "skinzip.h"
+#include "skins/mediaplayer.h"
+#include "skins/skinuseservice.h"
+#include "skins/texts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using kv::SkinUseReport;
+using kv::SkinUseService;
+namespace Texts = kv::SkinTexts;
+
+namespace {
+
+// A player whose every step can be made to fail; the skin folder is real.
+class FakePlayer : public kv::MediaPlayer
+{
+public:
+    enum class Running { No, TellsOverBus, NoWayToTell, DoesNotAnswer };
+
+    QString playerName = QStringLiteral("Player");
+    bool installed = true;
+    Running running = Running::No;
+    bool classic = true;
+    bool settingsFail = false;
+    QString folder;
+    QStringList calls;
+
+    QString name() const override { return playerName; }
+    bool isInstalled() const override { return installed; }
+    bool isRunning() const override { return running != Running::No; }
+    QString skinsFolder() const override { return folder; }
+    bool showsSkins() const override { return classic; }
+    bool selectInSettings(const QString &skinFolder, QString *error) override
+    {
+        calls << QStringLiteral("settings ") + skinFolder;
+        if (settingsFail)
+            *error = QStringLiteral("settings broken");
+        return !settingsFail;
+    }
+    bool selectInRunningPlayer(const QString &skinFolder, QString *error) override
+    {
+        calls << QStringLiteral("running ") + skinFolder;
+        error->clear();
+        if (running == Running::DoesNotAnswer)
+            *error = QStringLiteral("no answer");
+        return running == Running::TellsOverBus;
+    }
+    QString skinListHint() const override { return QStringLiteral("<list>"); }
+    QString classicInterfaceHint() const override { return QStringLiteral("<classic>"); }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(FakePlayer::Running)
+Q_DECLARE_METATYPE(QList<ZipEntry>)
+
+class TestSkinUseService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void onePlayer_data();
+    void onePlayer();
+    void onePlayerOfTwoFails();
+    void noPlayerInstalled();
+    void notASkinTouchesNoPlayer_data();
+    void notASkinTouchesNoPlayer();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_skin;
+};
+
+void TestSkinUseService::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_skin = m_dir->filePath(QStringLiteral("Blue.wsz"));
+    QVERIFY(writeZip(m_skin, minimalSkin()));
+}
+
+void TestSkinUseService::onePlayer_data()
+{
+    QTest::addColumn<FakePlayer::Running>("running");
+    QTest::addColumn<bool>("classic");
+    QTest::addColumn<bool>("settingsFail");
+    QTest::addColumn<bool>("folderFails");
+    QTest::addColumn<bool>("gotIt");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("call");
+
+    const QString folder = QStringLiteral("%1/Skins/Blue");
+    QTest::newRow("not running: chosen in its settings")
+        << FakePlayer::Running::No << true << false << false << true
+        << Texts::selectedNextStart.arg(QStringLiteral("Player")) << QStringLiteral("settings ") + folder;
+    QTest::newRow("running: told over its bus")
+        << FakePlayer::Running::TellsOverBus << true << false << false << true
+        << Texts::selectedRunning.arg(QStringLiteral("Player"), QStringLiteral("<list>"))
+        << QStringLiteral("running ") + folder;
+    QTest::newRow("running, no way to tell it: installed, where to pick it")
+        << FakePlayer::Running::NoWayToTell << true << false << false << true
+        << Texts::installedOnly.arg(QStringLiteral("Player"), folder, QStringLiteral("<list>"))
+        << QStringLiteral("running ") + folder;
+    QTest::newRow("running, does not answer")
+        << FakePlayer::Running::DoesNotAnswer << true << false << false << true
+        << Texts::notSelected.arg(QStringLiteral("Player"), folder, QStringLiteral("no answer"))
+        << QStringLiteral("running ") + folder;
+    QTest::newRow("settings cannot be written")
+        << FakePlayer::Running::No << true << true << false << true
+        << Texts::notSelected.arg(QStringLiteral("Player"), folder, QStringLiteral("settings broken"))
+        << QStringLiteral("settings ") + folder;
+    QTest::newRow("classic interface off: still chosen, and how to turn it on")
+        << FakePlayer::Running::No << false << false << false << true
+        << Texts::selectedNextStart.arg(QStringLiteral("Player"))
+               + Texts::classicOff.arg(QStringLiteral("Player"), QStringLiteral("<classic>"))
+        << QStringLiteral("settings ") + folder;
+    QTest::newRow("running, classic interface off: told, shows at its next start")
+        << FakePlayer::Running::TellsOverBus << false << false << false << true
+        << Texts::selectedNextStart.arg(QStringLiteral("Player"))
+               + Texts::classicOff.arg(QStringLiteral("Player"), QStringLiteral("<classic>"))
+        << QStringLiteral("running ") + folder;
+    QTest::newRow("skin folder cannot be made")
+        << FakePlayer::Running::No << true << false << true << false
+        << Texts::notInstalled.arg(QStringLiteral("Player"), Texts::folderFailed.arg(QStringLiteral("%1/blocked/Skins")))
+        << QString();
+}
+
+void TestSkinUseService::onePlayer()
+{
+    QFETCH(FakePlayer::Running, running);
+    QFETCH(bool, classic);
+    QFETCH(bool, settingsFail);
+    QFETCH(bool, folderFails);
+    QFETCH(bool, gotIt);
+    QFETCH(QString, line);
+    QFETCH(QString, call);
+
+    FakePlayer player;
+    player.running = running;
+    player.classic = classic;
+    player.settingsFail = settingsFail;
+    player.folder = m_dir->filePath(QStringLiteral("Skins"));
+    if (folderFails) {
+        QFile blocker(m_dir->filePath(QStringLiteral("blocked")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        player.folder = blocker.fileName() + QStringLiteral("/Skins");
+    }
+    SkinUseService service({&player});
+    const SkinUseReport report = service.use(m_skin);
+    QCOMPARE(report.anyPlayerGotIt, gotIt);
+    QCOMPARE(report.lines, QStringList{line.arg(m_dir->path())});
+    QCOMPARE(player.calls, call.isEmpty() ? QStringList() : QStringList{call.arg(m_dir->path())});
+    QCOMPARE(QFile::exists(m_dir->filePath(QStringLiteral("Skins/Blue/main.bmp"))), !folderFails);
+}
+
+void TestSkinUseService::onePlayerOfTwoFails()
+{
+    FakePlayer broken;
+    broken.playerName = QStringLiteral("Broken");
+    QFile blocker(m_dir->filePath(QStringLiteral("blocked")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    broken.folder = blocker.fileName() + QStringLiteral("/Skins");
+    FakePlayer working;
+    working.folder = m_dir->filePath(QStringLiteral("Skins"));
+    FakePlayer absent;
+    absent.installed = false;
+    absent.folder = m_dir->filePath(QStringLiteral("Absent"));
+
+    SkinUseService service({&broken, &absent, &working});
+    const SkinUseReport report = service.use(m_skin);
+    QVERIFY(report.anyPlayerGotIt);
+    QCOMPARE(report.lines, (QStringList{Texts::notInstalled.arg(QStringLiteral("Broken"), Texts::folderFailed.arg(broken.folder)),
+                                        Texts::selectedNextStart.arg(QStringLiteral("Player"))}));
+    QVERIFY(!QFile::exists(absent.folder));
+}
+
+void TestSkinUseService::noPlayerInstalled()
+{
+    FakePlayer absent;
+    absent.installed = false;
+    absent.folder = m_dir->filePath(QStringLiteral("Skins"));
+    SkinUseService service({&absent});
+    const SkinUseReport report = service.use(m_skin);
+    QVERIFY(!report.anyPlayerGotIt);
+    QCOMPARE(report.lines, QStringList{Texts::noPlayer});
+    QVERIFY(!QFile::exists(absent.folder));
+}
+
+void TestSkinUseService::notASkinTouchesNoPlayer_data()
+{
+    QTest::addColumn<QList<ZipEntry>>("entries");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("no main picture") << QList<ZipEntry>{ZipEntry{QStringLiteral("readme.txt"), "hi", ZipEntry::Kind::File, {}, false}}
+                                     << Texts::notASkin;
+    QTest::newRow("hostile") << (minimalSkin() << ZipEntry{QStringLiteral("../x"), "x", ZipEntry::Kind::File, {}, false})
+                             << Texts::refusedPrefix + Texts::badName;
+}
+
+void TestSkinUseService::notASkinTouchesNoPlayer()
+{
+    QFETCH(QList<ZipEntry>, entries);
+    QFETCH(QString, line);
+    const QString path = m_dir->filePath(QStringLiteral("other.zip"));
+    QVERIFY(writeZip(path, entries));
+    FakePlayer player;
+    player.folder = m_dir->filePath(QStringLiteral("Skins"));
+    SkinUseService service({&player});
+    const SkinUseReport report = service.use(path);
+    QVERIFY(!report.anyPlayerGotIt);
+    QCOMPARE(report.lines, QStringList{line.contains(QLatin1String("%1")) ? line.arg(path) : line});
+    QCOMPARE(player.calls, QStringList());
+    QVERIFY(!QFile::exists(player.folder));
+}
+
+QTEST_GUILESS_MAIN(TestSkinUseService)
+#include "tst_skinuseservice.moc"
