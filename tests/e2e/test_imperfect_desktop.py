@@ -1,12 +1,13 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """End-to-end: the real program on an imperfect desktop. A session bus that never answers, an
-unusable runtime folder, a hostile page, a logout's signals, a crashed renderer, a broken
-error page and no display at all. Run by CTest with the build folder as the first argument."""
+unusable runtime folder, a hostile page, a page whose script never ends, a logout's signals,
+a crashed renderer, a broken error page and no display at all. Run by CTest with the build folder as the first argument."""
 import os
 import shutil
 import signal
 import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -97,6 +98,34 @@ class HostilePage(PanelTestCase):
         wait_for(lambda: os.path.exists(saved) and os.path.getsize(saved) > 0, 30, what="the saved skin")
         self.assertFalse(os.path.exists(os.path.join(self.home, ".xsessionrc")))
         self.assertEqual([n for n in os.listdir(downloads) if n.startswith(".")], [])
+
+
+class EndlessScript(PanelTestCase):
+    ENDLESS = f"http://{SITE_HOST}/test/endless.htm"
+
+    def test_each_link_button_shows_its_page_and_ends_the_hung_process(self):
+        panel = self.start(self.bus())
+        window = panel.wait_for_window()
+        panel.wait_for_page(HOME_PAGE)
+        targets = [
+            (1, f"http://{SITE_HOST}/softad/softad_velmoria_index.htm"),
+            (2, FORUM),
+            (3, f"http://{SITE_HOST}/"),
+        ]
+        for index, url in targets:
+            with self.subTest(button=index):
+                # Reached by a link of the page, as a user would: the panel did not ask for it.
+                panel.evaluate(f"location.href = '{self.ENDLESS}'")
+                panel.wait_for_page(self.ENDLESS, title="无尽脚本测试")
+                hung = panel.renderer_processes()
+
+                started = time.monotonic()
+                panel.click(window, *BUTTON_CENTRES[index])
+                panel.wait_for_document(url, timeout=30)
+                print(f"button {index}: {(time.monotonic() - started) * 1000:.0f} ms from the click to {url}",
+                      file=sys.stderr)
+                wait_for(lambda: not set(hung) & set(panel.renderer_processes()), 15, what="the hung process to end")
+        self.exit_with_button(panel, window)
 
 
 class Logout(PanelTestCase):
