@@ -125,6 +125,19 @@ class EndlessScript(PanelTestCase):
                 print(f"button {index}: {(time.monotonic() - started) * 1000:.0f} ms from the click to {url}",
                       file=sys.stderr)
                 wait_for(lambda: not set(hung) & set(panel.renderer_processes()), 15, what="the hung process to end")
+
+        # F5 on the hung page: it is fetched again and hangs again, in a process of its own.
+        panel.evaluate(f"location.href = '{self.ENDLESS}'")
+        panel.wait_for_page(self.ENDLESS, title="无尽脚本测试")
+        hung = panel.renderer_processes()
+        requests = self.site.count(SITE_HOST, "/test/endless.htm")
+        panel.key(window, "F5")
+        wait_for(lambda: not set(hung) & set(panel.renderer_processes()), 30, what="the hung process to end")
+        wait_for(lambda: panel.renderer_processes(), 30, what="a fresh render process")
+        wait_for(lambda: self.site.count(SITE_HOST, "/test/endless.htm") > requests, 30, what="the page fetched again")
+        # And the buttons still win over it.
+        panel.click(window, *BUTTON_CENTRES[1])
+        panel.wait_for_document(targets[0][1], timeout=30)
         self.exit_with_button(panel, window)
 
 

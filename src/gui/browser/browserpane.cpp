@@ -119,6 +119,7 @@ void BrowserPane::navigate(const QString &address)
 void BrowserPane::ask(std::function<void()> navigation)
 {
     m_asked = std::move(navigation);
+    ++m_askCount;
     // Without a render process there is nothing that could hold the navigation.
     if (m_page->renderProcessPid() > 0)
         m_hangWatch.navigationAsked(m_clock.elapsed());
@@ -254,9 +255,10 @@ void BrowserPane::onRenderProcessTerminated(QWebEnginePage::RenderProcessTermina
 {
     if (m_hangWatch.processEnded()) {
         // Ended here because it hung: what the user asked for goes ahead in a fresh process.
-        // Not from inside the engine's own notification.
-        QTimer::singleShot(0, this, [this] {
-            if (m_asked)
+        // Not from inside the engine's own notification, and not if the user has asked for
+        // something else meanwhile, which is under way already.
+        QTimer::singleShot(0, this, [this, asked = m_askCount] {
+            if (asked == m_askCount && m_asked)
                 m_asked();
         });
         return;

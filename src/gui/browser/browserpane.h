@@ -97,6 +97,7 @@ private:
     QElapsedTimer m_clock; // the hang watch's
     QTimer *m_hangTimer = nullptr;
     std::function<void()> m_asked; // the newest navigation the user asked for
+    quint64 m_askCount = 0;
     // After a hung process is ended, its unfinished navigation fails: no failure of the page's
     // until the navigation asked for has started again.
     bool m_quietUntilStarted = false;
