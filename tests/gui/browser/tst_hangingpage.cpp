@@ -11,9 +11,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineScript>
 
@@ -57,6 +59,8 @@ public:
     explicit LoadLog(QWebEnginePage *page)
         : m_connection(QObject::connect(page, &QWebEnginePage::loadingChanged, [this](const QWebEngineLoadingInfo &info) {
             m_loads.append({info.url(), info.status()});
+            if (m_waiting)
+                m_waiting->quit();
         }))
     {
     }
@@ -64,16 +68,27 @@ public:
     LoadLog(const LoadLog &) = delete;
     LoadLog &operator=(const LoadLog &) = delete;
 
-    // Waits until the page at the address has loaded; false when it has not in time.
+    // Waits until the page at the address has loaded; false when it has not in time. In an
+    // event loop of its own, so that the engine's tasks run as promptly as in the program
+    // (QTest's waits sleep between rounds of events, and a load takes seconds longer).
     bool waitLoaded(const QString &address, int timeoutMs = 30000)
     {
-        return QTest::qWaitFor([&] { return m_loads.contains({QUrl(address), QWebEngineLoadingInfo::LoadSucceededStatus}); },
-                               timeoutMs);
+        const auto loaded = [&] { return m_loads.contains({QUrl(address), QWebEngineLoadingInfo::LoadSucceededStatus}); };
+        QEventLoop loop;
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        QElapsedTimer clock;
+        clock.start();
+        m_waiting = &loop;
+        while (!loaded() && clock.elapsed() < timeoutMs)
+            loop.exec();
+        m_waiting = nullptr;
+        return loaded();
     }
     void clear() { m_loads.clear(); }
 
 private:
     QList<std::pair<QUrl, QWebEngineLoadingInfo::LoadStatus>> m_loads;
+    QEventLoop *m_waiting = nullptr;
     QMetaObject::Connection m_connection;
 };
 
