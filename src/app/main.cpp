@@ -34,7 +34,6 @@ int main(int argc, char *argv[])
     // Handing a skin to the players needs no window, lock or announcement.
     if (const auto skinFile = commandLine.skinFile())
         return kv::runUseSkinCommand(argc, argv, *skinFile);
-        return *status;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // A session bus that does not answer at all is forgotten while no thread runs yet: the
     // environment may change only now. The launch announcement then fails at once.

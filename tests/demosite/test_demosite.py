@@ -191,6 +191,7 @@ class SiteTest(unittest.TestCase):
             (SITE, "/softad/softad_velmoria_index.htm", 200, "Velmoria 皮肤下载 - Kelvore 皮肤社区"),
             (SITE, "/test/popups.htm", 200, "弹出窗口测试 - Kelvore 皮肤社区"),
             (SITE, "/test/downloads.htm?link=hidden", 200, "自动下载测试 - Kelvore 皮肤社区"),
+            (SITE, "/test/endless.htm", 200, "无尽脚本测试 - Kelvore 皮肤社区"),
             (SITE.upper() + ":80", "/softinfo/kvvelmoria.htm", 200, PRODUCT_TITLE),
             (FORUM, "/", 200, "Kelvore 论坛"),
             (FORUM, "/softinfo/kvvelmoria.htm", 404, None),
@@ -224,7 +225,7 @@ class SiteTest(unittest.TestCase):
 
     def test_pages_are_titled_utf8_and_links_resolve(self):
         pages = ["/", "/softinfo/kvvelmoria.htm", "/softad/softad_velmoria_index.htm",
-                 "/test/popups.htm", "/test/downloads.htm"]
+                 "/test/popups.htm", "/test/downloads.htm", "/test/endless.htm"]
         for page in pages:
             with self.subTest(page=page):
                 response, body = self.site.request(page)

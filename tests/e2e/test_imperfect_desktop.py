@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """End-to-end: the real program on an imperfect desktop. A session bus that never answers, an
-unusable runtime folder, a hostile page, a logout's signals, a crashed renderer, a broken
-error page and no display at all. Run by CTest with the build folder as the first argument."""
+unusable runtime folder, a hostile page, a page whose script never ends, a logout's signals,
+a crashed renderer, a broken error page and no display at all. Run by CTest with the build folder as the first argument."""
 import os
 import shutil
 import signal
@@ -124,6 +124,47 @@ class HostilePage(PanelTestCase):
         wait_for(lambda: os.path.exists(saved) and os.path.getsize(saved) > 0, 30, what="the saved skin")
         self.assertFalse(os.path.exists(os.path.join(self.home, ".xsessionrc")))
         self.assertEqual([n for n in os.listdir(downloads) if n.startswith(".")], [])
+
+
+class EndlessScript(PanelTestCase):
+    ENDLESS = f"http://{SITE_HOST}/test/endless.htm"
+
+    def test_each_link_button_shows_its_page_and_ends_the_hung_process(self):
+        panel = self.start(self.bus())
+        window = panel.wait_for_window()
+        panel.wait_for_page(HOME_PAGE)
+        targets = [
+            (1, f"http://{SITE_HOST}/softad/softad_velmoria_index.htm"),
+            (2, FORUM),
+            (3, f"http://{SITE_HOST}/"),
+        ]
+        for index, url in targets:
+            with self.subTest(button=index):
+                # Reached by a link of the page, as a user would: the panel did not ask for it.
+                panel.evaluate(f"location.href = '{self.ENDLESS}'")
+                panel.wait_for_page(self.ENDLESS, title="无尽脚本测试")
+                hung = panel.renderer_processes()
+
+                started = time.monotonic()
+                panel.click(window, *BUTTON_CENTRES[index])
+                panel.wait_for_document(url, timeout=30)
+                print(f"button {index}: {(time.monotonic() - started) * 1000:.0f} ms from the click to {url}",
+                      file=sys.stderr)
+                wait_for(lambda: not set(hung) & set(panel.renderer_processes()), 15, what="the hung process to end")
+
+        # F5 on the hung page: it is fetched again and hangs again, in a process of its own.
+        panel.evaluate(f"location.href = '{self.ENDLESS}'")
+        panel.wait_for_page(self.ENDLESS, title="无尽脚本测试")
+        hung = panel.renderer_processes()
+        requests = self.site.count(SITE_HOST, "/test/endless.htm")
+        panel.key(window, "F5")
+        wait_for(lambda: not set(hung) & set(panel.renderer_processes()), 30, what="the hung process to end")
+        wait_for(lambda: panel.renderer_processes(), 30, what="a fresh render process")
+        wait_for(lambda: self.site.count(SITE_HOST, "/test/endless.htm") > requests, 30, what="the page fetched again")
+        # And the buttons still win over it.
+        panel.click(window, *BUTTON_CENTRES[1])
+        panel.wait_for_document(targets[0][1], timeout=30)
+        self.exit_with_button(panel, window)
 
 
 class Logout(PanelTestCase):

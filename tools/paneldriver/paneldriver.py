@@ -311,6 +311,17 @@ class Panel:
             return p if title is None or title in p["title"] else None
         return wait_for(shown, timeout, interval=0.2, what=f"page {url}")
 
+    def wait_for_document(self, url, timeout=60):
+        """Waits until the page's own document is url and has loaded, as the page itself says.
+        The engine's page list names an address asked for before any page shows it, even
+        while a page that never answers keeps it out."""
+        def loaded():
+            try:
+                return self.evaluate("location.href + ' ' + document.readyState", timeout=3) == f"{url} complete"
+            except (OSError, RuntimeError):
+                return False
+        wait_for(loaded, timeout, interval=0.2, what=f"the document {url}")
+
     def click(self, window, x, y):
         subprocess.run(["xdotool", "mousemove", "--window", str(window), str(x), str(y), "click", "1"], check=True)
 

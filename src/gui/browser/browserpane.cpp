@@ -10,6 +10,7 @@
 #include "findbar.h"
 #include "profilefolder.h"
 #include "settings/posixfile.h"
+#include "ownprocess.h"
 #include "texts.h"
 #include "webpage.h"
 #include "webprofile.h"
@@ -25,8 +26,10 @@
 #include <algorithm>
 #include <iterator>
 #include <utility>
+#include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 namespace kv {
@@ -89,6 +92,10 @@ BrowserPane::BrowserPane(QWidget *parent)
 {
     setObjectName(QStringLiteral("browserPane"));
     setFocusPolicy(Qt::StrongFocus);
+    m_clock.start();
+    m_hangTimer = new QTimer(this);
+    m_hangTimer->setSingleShot(true);
+    connect(m_hangTimer, &QTimer::timeout, this, &BrowserPane::stepHangWatch);
 }
 
 BrowserPane::~BrowserPane()
@@ -112,7 +119,59 @@ void BrowserPane::navigate(const QString &address)
         m_pending = address; // not empty: the empty address is no valid URL
         return;
     }
-    load(address);
+    ask([this, address] { load(address); });
+}
+
+void BrowserPane::ask(std::function<void()> navigation)
+{
+    m_asked = std::move(navigation);
+    ++m_askCount;
+    // Without a render process there is nothing that could hold the navigation.
+    if (m_page->renderProcessPid() > 0)
+        m_hangWatch.navigationAsked(m_clock.elapsed());
+    m_asked();
+    scheduleHangWatch();
+}
+
+void BrowserPane::scheduleHangWatch()
+{
+    const qint64 at = m_hangWatch.nextStepAt();
+    if (at < 0)
+        m_hangTimer->stop();
+    else
+        m_hangTimer->start(static_cast<int>(std::max<qint64>(0, at - m_clock.elapsed())));
+}
+
+void BrowserPane::stepHangWatch()
+{
+    switch (m_hangWatch.step(m_clock.elapsed())) {
+    case HangWatch::Step::Wait:
+        break;
+    case HangWatch::Step::Probe:
+        // In a world of its own, so that the page cannot answer for its process, or stop it.
+        m_page->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
+                              [this, probe = m_hangWatch.probeId()](const QVariant &) {
+                                  m_hangWatch.probeAnswered(probe, m_clock.elapsed());
+                                  scheduleHangWatch();
+                              });
+        break;
+    case HangWatch::Step::EndProcess:
+        endHungProcess();
+        break;
+    }
+    scheduleHangWatch();
+}
+
+void BrowserPane::endHungProcess()
+{
+    const qint64 pid = m_page->renderProcessPid();
+    if (!OwnProcess::kill(pid)) {
+        qWarning("kvvelmoria: the page does not answer, and its process %lld could not be ended",
+                 static_cast<long long>(pid));
+        m_hangWatch.endFailed();
+        return;
+    }
+    m_quietUntilStarted = true;
 }
 
 void BrowserPane::load(const QString &address)
@@ -184,6 +243,10 @@ void BrowserPane::createEngine()
     m_findBar->setPage(m_page);
     setFocusProxy(m_view);
     connect(m_page, &QWebEnginePage::loadingChanged, this, &BrowserPane::onLoadingChanged);
+    connect(m_page, &QWebEnginePage::urlChanged, this, [this] {
+        m_hangWatch.documentChanged();
+        scheduleHangWatch();
+    });
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status) { onRenderProcessTerminated(status); });
     downloads->setUserJustActed([this] { return m_lastUserInput.isValid() && m_lastUserInput.elapsed() < UserGestureMs; });
@@ -213,6 +276,17 @@ bool BrowserPane::eventFilter(QObject *watched, QEvent *event)
 
 void BrowserPane::onRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status)
 {
+    if (m_hangWatch.processEnded()) {
+        // Ended here because it hung: what the user asked for goes ahead in a fresh process.
+        // Not from inside the engine's own notification, and not if the user has asked for
+        // something else meanwhile, which is under way already.
+        QTimer::singleShot(0, this, [this, asked = m_askCount] {
+            if (asked == m_askCount && m_asked)
+                m_asked();
+        });
+        return;
+    }
+    scheduleHangWatch();
     if (status == QWebEnginePage::NormalTerminationStatus)
         return;
     const bool again = m_lastCrash.isValid() && m_lastCrash.elapsed() < CrashAgainWithinMs;
@@ -236,19 +310,20 @@ void BrowserPane::resizeEvent(QResizeEvent *event)
 void BrowserPane::reload()
 {
     if (m_page)
-        m_page->triggerAction(QWebEnginePage::Reload);
+        ask([this] { m_page->triggerAction(QWebEnginePage::Reload); });
 }
 
 void BrowserPane::back()
 {
-    if (m_page)
-        m_page->triggerAction(QWebEnginePage::Back);
+    // Only a step the history can take is watched.
+    if (m_page && m_page->history()->canGoBack())
+        ask([this] { m_page->triggerAction(QWebEnginePage::Back); });
 }
 
 void BrowserPane::forward()
 {
-    if (m_page)
-        m_page->triggerAction(QWebEnginePage::Forward);
+    if (m_page && m_page->history()->canGoForward())
+        ask([this] { m_page->triggerAction(QWebEnginePage::Forward); });
 }
 
 void BrowserPane::zoomIn()
@@ -307,7 +382,14 @@ void BrowserPane::placeFindBar()
 
 void BrowserPane::onLoadingChanged(const QWebEngineLoadingInfo &info)
 {
-    if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+        m_hangWatch.loadStarted();
+        m_quietUntilStarted = false;
+        return;
+    }
+    m_hangWatch.loadEnded();
+    scheduleHangWatch();
+    if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && !m_quietUntilStarted)
         emit navigationFailed(addressText(info.url()));
 }
 

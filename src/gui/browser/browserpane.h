@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/ports.h"
+#include "hangwatch.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -12,6 +13,9 @@
 
 #include <memory>
 
+#include <functional>
+
+class QTimer;
 class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -29,6 +33,9 @@ class WebPage;
 // The only local file it ever shows is one the program asked for (the error page), and only
 // as a regular file. When the page's render process dies, the pane reloads what it showed;
 // when that dies again soon after, it says so (pageKeepsCrashing) instead of staying blank.
+// A navigation the user asks for always wins: when the page's render process no longer
+// answers (a script that never ends), the pane ends that process and carries the navigation
+// out in a fresh one; that is no crash.
 class BrowserPane : public QWidget, public BrowserPanePort
 {
     Q_OBJECT
@@ -73,6 +80,11 @@ private:
     void placeFindBar();
     void onRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status);
     void onLoadingChanged(const QWebEngineLoadingInfo &info);
+    // Carries out a navigation the user asked for, watching that the page lets it through.
+    void ask(std::function<void()> navigation);
+    void stepHangWatch();
+    void scheduleHangWatch();
+    void endHungProcess();
     QString addressText(const QUrl &url) const;
 
     QWebEngineProfile *m_profile = nullptr;
@@ -86,6 +98,14 @@ private:
     qreal m_zoom = 1.0;
     QElapsedTimer m_lastCrash;
     QElapsedTimer m_lastUserInput; // the user's last click or key in the page
+    HangWatch m_hangWatch;
+    QElapsedTimer m_clock; // the hang watch's
+    QTimer *m_hangTimer = nullptr;
+    std::function<void()> m_asked; // the newest navigation the user asked for
+    quint64 m_askCount = 0;
+    // After a hung process is ended, its unfinished navigation fails: no failure of the page's
+    // until the navigation asked for has started again.
+    bool m_quietUntilStarted = false;
 };
 
 } // namespace kv
