@@ -14,10 +14,11 @@ ALLOWED = {
     "settings": set(),
     "core": {"settings"},
     "platform": {"core", "settings"},
-    "gui/browser": {"core"},
+    "skins": {"core", "settings"},
+    "gui/browser": {"core", "skins"},
     "gui": {"core", "gui/browser"},
     "notify": set(),
-    "app": {"core", "settings", "platform", "gui", "gui/browser"},
+    "app": {"core", "settings", "platform", "skins", "gui", "gui/browser"},
 }
 # Generated headers that are not a folder of src/.
 GENERATED = {"communityaddresses.h"}

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "webpage.h"
 
-#include <QDesktopServices>
+#include "core/failurepolicy.h"
+#include "core/ports.h"
+
 #include <QFileInfo>
 #include <QWebEngineCertificateError>
 #include <QWebEngineFileSystemAccessRequest>
@@ -28,8 +30,9 @@ bool isEngineScheme(const QString &scheme)
 
 } // namespace
 
-WebPage::WebPage(QWebEngineProfile *profile, QObject *parent)
+WebPage::WebPage(QWebEngineProfile *profile, DesktopOpenerPort &desktop, QObject *parent)
     : QWebEnginePage(profile, parent)
+    , m_desktop(desktop)
 {
     QWebEngineSettings *s = settings();
     // Remote pages can never read local files; local pages (the error page) get no more
@@ -79,7 +82,7 @@ void WebPage::onNewWindowRequested(QWebEngineNewWindowRequest &request)
         return;
     const QUrl url = request.requestedUrl();
     if (isWebAddress(url))
-        QDesktopServices::openUrl(url);
+        skipOnFailure([&] { m_desktop.openAddress(url.toString(QUrl::FullyEncoded)); });
 }
 
 void WebPage::onFeaturePermissionRequested(const QUrl &securityOrigin, Feature feature)
