@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Downloads of the browser pane with the real engine against the demo site: where files go,
-// what they hold, and what the user is asked and told. Only the dialogs' answers are scripted.
+// what they hold, and what the user is asked and told. The dialogs' answers are scripted, or
+// given to the real dialogs from the event loop; the desktop and the players are doubles.
 #include "demosite.h"
 #include "enginetest.h"
 #include "fakeports.h"
@@ -34,7 +35,8 @@ using Request = QWebEngineDownloadRequest;
 namespace {
 
 const QString SkinsUrl = QStringLiteral("http://www.kelvore.example/softad/skins/");
-const QString ProgramsUrl = QStringLiteral("http://www.kelvore.example/test/programs/");
+// What the skin support might say of a hostile archive.
+const QString HostileRefusal = QStringLiteral("这个皮肤压缩包含有指向压缩包以外的文件，已拒绝使用。");
 
 QByteArray served(const QString &name, const QString &folder = QStringLiteral("softad/skins/"))
 {
@@ -159,6 +161,8 @@ class SaveDialogAnswerer : public QObject
 {
 public:
     QStringList asked; // the name each save dialog proposed, in order
+    bool sawModal = false; // whether any of them blocked the rest of the program
+    bool cancel = false;   // answer with Cancel instead
     std::function<void()> onHeld;
 
     SaveDialogAnswerer() { qApp->installEventFilter(this); }
@@ -180,7 +184,10 @@ protected:
         if (event->type() != QEvent::Show || !dialog)
             return false;
         asked << QFileInfo(dialog->selectedFiles().value(0)).fileName();
-        if (m_hold) {
+        sawModal = sawModal || dialog->isModal() || QApplication::activeModalWidget();
+        if (cancel) {
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        } else if (m_hold) {
             m_held = dialog;
             if (onHeld)
                 QTimer::singleShot(0, this, onHeld);
@@ -220,6 +227,7 @@ private slots:
     void finishedNoticeNeverRunsAProgram();
     void userDownloadsWaitForTheOpenQuestion_data();
     void userDownloadsWaitForTheOpenQuestion();
+    void realSaveQuestionCancelled();
 
 private:
     // Starts a download and waits until the engine has settled it.
@@ -568,6 +576,8 @@ void TestDownloads::finishedNoticeNeverRunsAProgram_data()
                                                 << QStringList{BrowserTexts::openLabel} << QString() << false;
     QTest::newRow("skin") << skins << "velmoria_moonblue.wsz" << true << QStringList{BrowserTexts::useSkinLabel}
                           << BrowserTexts::skinNote << true;
+    QTest::newRow("hostile skin archive") << skins << "velmoria_jade.wsz" << true << QStringList() << HostileRefusal
+                                          << false;
 }
 
 void TestDownloads::finishedNoticeNeverRunsAProgram()
@@ -580,7 +590,9 @@ void TestDownloads::finishedNoticeNeverRunsAProgram()
     QFETCH(bool, enterUsesSkin);
 
     const QString path = QDir(m_downloads).filePath(name);
-    if (folder == QLatin1String("softad/skins/"))
+    if (note == HostileRefusal)
+        m_skins.inspections.insert(path, SkinInspection{SkinInspection::Verdict::Refused, HostileRefusal, {}});
+    else if (folder == QLatin1String("softad/skins/"))
         m_skins.inspections.insert(path, SkinInspection{SkinInspection::Verdict::Skin, {}, {}});
     m_skins.report = {true, {QStringLiteral("Audacious：皮肤已安装并选用。")}};
     useRealDialogs(skinSupport ? &m_skins : nullptr);
@@ -589,6 +601,7 @@ void TestDownloads::finishedNoticeNeverRunsAProgram()
     QVERIFY(request);
     QCOMPARE(request->state(), Request::DownloadCompleted);
     QCOMPARE(m_answerer->asked, QStringList{name});
+    QVERIFY(!m_answerer->sawModal);
     QCOMPARE(contents(path), served(name, folder));
     // Saved as data, never as a program.
     QCOMPARE(QFileInfo(path).permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther), QFileDevice::Permissions());
@@ -678,6 +691,19 @@ void TestDownloads::userDownloadsWaitForTheOpenQuestion()
             refusals << box->text();
     }
     QCOMPARE(refusals, refusal.isEmpty() ? QStringList() : QStringList{refusal});
+}
+
+void TestDownloads::realSaveQuestionCancelled()
+{
+    useRealDialogs(nullptr);
+    m_answerer->cancel = true;
+    Request *request = download(QUrl(SkinsUrl + QStringLiteral("velmoria_moonblue.wsz")));
+    QVERIFY(request);
+    QCOMPARE(request->state(), Request::DownloadCancelled);
+    QCOMPARE(m_answerer->asked, QStringList{QStringLiteral("velmoria_moonblue.wsz")});
+    QVERIFY(!m_answerer->sawModal);
+    QVERIFY(QDir(m_downloads).isEmpty());
+    QVERIFY(notices().isEmpty());
 }
 
 int main(int argc, char *argv[])
