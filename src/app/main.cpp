@@ -15,6 +15,7 @@
 #include "platform/linuxapplication.h"
 #include "platform/terminationsignals.h"
 #include "settings/ansicodepage.h"
+#include "skins/skinuse.h"
 
 #ifdef KV_STARTUP_TRACE
 #include "app/startuptrace.h"
@@ -62,7 +63,10 @@ int main(int argc, char *argv[])
     kv::DesktopOpener desktop;
     const kv::DesktopLauncher launcher(userEnvironment);
     kv::PictureLoader pictureLoader;
+    // Outlives the window: a finished download's notice may hand a skin to the players.
+    const std::unique_ptr<kv::SkinUse> skins = kv::makeSkinUse();
     kv::MainWindow window({app, automation, desktop, pictureLoader, kv::AnsiCodePage::system()});
+    window.browserPane()->setSkinUse(skins.get());
     app.setOnEnd([&window] { window.hide(); });
     QObject::connect(&terminationSignals, &kv::TerminationSignals::received, &window, [&window] { window.endProgram(); });
 #ifdef KV_STARTUP_TRACE

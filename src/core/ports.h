@@ -120,13 +120,21 @@ public:
     virtual Picture load(const QString &path) = 0;
 };
 
+// Everything the program hands to the desktop: addresses, files and folders. None of the
+// calls waits for the desktop.
 class DesktopOpenerPort
 {
 public:
     virtual ~DesktopOpenerPort() = default;
-    // Hands a web address to the desktop's default handler; does not wait for it. Fails for
-    // anything but an http(s) address.
+    // Hands a web address to the desktop's default handler. Fails for anything but an
+    // http(s) address.
     virtual void openAddress(const QString &address) = 0;
+    // Opens a local file with the desktop's default application for it. Fails for anything
+    // but an absolute path.
+    virtual void openFile(const QString &path) = 0;
+    // Shows a local file selected in the desktop's file manager, or at least its folder.
+    // Fails for anything but an absolute path.
+    virtual void showInFolder(const QString &path) = 0;
 };
 
 // What the program provides, whatever window it shows.

@@ -80,7 +80,7 @@ MainWindow::MainWindow(const ProgramPorts &program, QWidget *parent)
     m_frame->setGeometry(FrameGeometry);
     createButtons();
 
-    m_pane = new BrowserPane(this);
+    m_pane = new BrowserPane(program.desktop, this);
     m_pane->setGeometry(PaneGeometry);
     setFocusProxy(m_pane);
     connect(m_pane, &BrowserPane::navigationFailed, this,

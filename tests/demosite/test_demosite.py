@@ -303,6 +303,18 @@ class SiteTest(unittest.TestCase):
         self.assertIn("", folders)
         self.assertTrue(any(folders), "one skin keeps its files in a folder")
 
+    def test_program_files_are_served_as_programs(self):
+        programs = os.path.join(DEMO, "site", "www", "test", "programs")
+        for name, kind in (("setup.exe", "application/x-msdownload"),
+                           ("skin-viewer.desktop", "application/x-desktop"),
+                           ("install-skin.sh", "application/x-sh")):
+            with self.subTest(name=name):
+                response, body = self.site.request("/test/programs/" + name)
+                self.assertEqual(response.status, 200)
+                self.assertEqual(response.getheader("Content-Type"), kind)
+                with open(os.path.join(programs, name), "rb") as f:
+                    self.assertEqual(body, f.read())
+
     def test_skin_generator_reproduces_committed_files(self):
         with tempfile.TemporaryDirectory() as out:
             subprocess.run([sys.executable, os.path.join(DEMO, "make_skins.py"), "-o", out], check=True)

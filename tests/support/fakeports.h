@@ -227,6 +227,16 @@ public:
         m_f.check("desktop");
         m_j << "open:" + address;
     }
+    void openFile(const QString &path) override
+    {
+        m_f.check("desktop");
+        m_j << "openFile:" + path;
+    }
+    void showInFolder(const QString &path) override
+    {
+        m_f.check("desktop");
+        m_j << "showInFolder:" + path;
+    }
 
 private:
     Journal &m_j;

@@ -51,6 +51,10 @@ CONTENT_TYPES = {
     ".png": "image/png",
     ".wsz": "application/octet-stream",
     ".zip": "application/octet-stream",
+    # Programs and launchers, as a hostile page would send them.
+    ".exe": "application/x-msdownload",
+    ".desktop": "application/x-desktop",
+    ".sh": "application/x-sh",
 }
 # Served as attachments, so the browser saves them whatever their name says.
 ATTACHMENT_SUFFIXES = (".zip",)

@@ -37,8 +37,6 @@ namespace kv {
 namespace {
 
 constexpr qsizetype RememberedNavigations = 16;
-// A download this soon after the user's click or key in the page is the user's own.
-constexpr qint64 UserGestureMs = 2000;
 // A second crash of the page within this time counts as "again soon after".
 constexpr qint64 CrashAgainWithinMs = 20000;
 
@@ -87,8 +85,9 @@ bool isSavedPage(const QString &path)
 
 } // namespace
 
-BrowserPane::BrowserPane(QWidget *parent)
+BrowserPane::BrowserPane(DesktopOpenerPort &desktop, QWidget *parent)
     : QWidget(parent)
+    , m_desktop(desktop)
 {
     setObjectName(QStringLiteral("browserPane"));
     setFocusPolicy(Qt::StrongFocus);
@@ -230,8 +229,11 @@ void BrowserPane::createEngine()
     m_profile = WebProfile::create(this, profile.folderUsable);
     if (!profile.notice.isEmpty())
         showProfileNotice(profile.notice);
-    auto *downloads = new DownloadManager(m_profile, std::make_unique<DownloadDialogs>(this), this);
-    m_page = new WebPage(m_profile, nullptr);
+    auto dialogs = std::make_unique<DownloadDialogs>(this, m_desktop, m_skins);
+    dialogs->setZoom([this] { return m_view ? m_view->zoomFactor() : 1.0; });
+    auto *downloads = new DownloadManager(m_profile, std::move(dialogs), this);
+    downloads->setSkinUse(m_skins);
+    m_page = new WebPage(m_profile, m_desktop, nullptr);
     m_view = new QWebEngineView(this);
     m_view->setPage(m_page);
     m_view->setGeometry(rect());
@@ -249,7 +251,7 @@ void BrowserPane::createEngine()
     });
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status) { onRenderProcessTerminated(status); });
-    downloads->setUserJustActed([this] { return m_lastUserInput.isValid() && m_lastUserInput.elapsed() < UserGestureMs; });
+    downloads->setLastUserInput([this] { return m_lastUserInput.isValid() ? m_lastUserInput.msecsSinceReference() : -1; });
     // The page's input goes to widgets the engine makes and replaces; watch them all here.
     qApp->installEventFilter(this);
     m_view->show();

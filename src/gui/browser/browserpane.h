@@ -24,6 +24,7 @@ namespace kv {
 
 class FindBar;
 class PanelSettings;
+class SkinUse;
 class WebPage;
 
 // The browser pane. The engine behind it is created on demand (createEngine()), so that the
@@ -40,13 +41,17 @@ class BrowserPane : public QWidget, public BrowserPanePort
 {
     Q_OBJECT
 public:
-    explicit BrowserPane(QWidget *parent = nullptr);
+    // Addresses and files leave the program only through desktop.
+    explicit BrowserPane(DesktopOpenerPort &desktop, QWidget *parent = nullptr);
     ~BrowserPane() override;
 
     void navigate(const QString &address) override;
     void setWidth(float width) override;
     void setHeight(float height) override;
 
+    // What uses a downloaded skin; none (the default): no download is offered as a skin.
+    // Takes effect when the engine is created.
+    void setSkinUse(SkinUse *skins) { m_skins = skins; }
     void createEngine();
 
     // What the browser keys do.
@@ -87,6 +92,8 @@ private:
     void endHungProcess();
     QString addressText(const QUrl &url) const;
 
+    DesktopOpenerPort &m_desktop;
+    SkinUse *m_skins = nullptr;
     QWebEngineProfile *m_profile = nullptr;
     WebPage *m_page = nullptr;
     QWebEngineView *m_view = nullptr;

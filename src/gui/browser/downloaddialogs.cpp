@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "downloaddialogs.h"
 
-#include "desktopfiles.h"
+#include "core/failurepolicy.h"
+#include "core/ports.h"
 #include "dialogwait.h"
+#include "skins/skinuse.h"
 #include "texts.h"
 
 #include <QAbstractButton>
-#include <QPushButton>
 #include <QFileDialog>
+#include <QImage>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QProgressDialog>
+#include <QPushButton>
 
 #include <limits>
 
@@ -20,8 +24,10 @@ namespace {
 constexpr qint64 ProgressUnit = 1024;
 }
 
-DownloadDialogs::DownloadDialogs(QWidget *parent)
+DownloadDialogs::DownloadDialogs(QWidget *parent, DesktopOpenerPort &desktop, SkinUse *skins)
     : m_parent(parent)
+    , m_desktop(desktop)
+    , m_skins(skins)
 {
 }
 
@@ -30,6 +36,43 @@ DownloadDialogs::~DownloadDialogs()
     for (const QPointer<QProgressDialog> &dialog : std::as_const(m_progress))
         delete dialog.data();
 }
+
+namespace {
+
+// A skin's main window picture at the pane's scale: its own pixels times the zoom, drawn for
+// the screen's pixel density, and never wider or taller than the window it belongs to.
+QPixmap skinPreview(const QByteArray &stored, qreal zoom, const QWidget *window)
+{
+    const QImage image = QImage::fromData(stored);
+    if (image.isNull())
+        return {};
+    const qreal ratio = window ? window->devicePixelRatioF() : 1.0;
+    QSizeF logical = QSizeF(image.size()) * (zoom > 0 ? zoom : 1.0);
+    if (window && window->width() > 0 && window->height() > 0)
+        logical = logical.boundedTo(QSizeF(window->size())).expandedTo(QSizeF(1, 1));
+    const QSize device = (logical * ratio).toSize();
+    // Whole multiples keep a pixel-art skin's sharp edges.
+    const qreal factor = qreal(device.width()) / image.width();
+    const bool whole = qFuzzyCompare(factor, qreal(qRound(factor)));
+    QPixmap pixmap = QPixmap::fromImage(image.scaled(device, Qt::KeepAspectRatio,
+                                                     whole ? Qt::FastTransformation : Qt::SmoothTransformation));
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
+
+void showSkinResult(QWidget *parent, const SkinUseReport &report)
+{
+    auto *box = new QMessageBox(report.anyPlayerGotIt ? QMessageBox::Information : QMessageBox::Warning,
+                                BrowserTexts::skinResultTitle, report.lines.join(QLatin1Char('\n')), QMessageBox::Ok,
+                                parent);
+    box->setObjectName(QStringLiteral("skinResult"));
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
+} // namespace
 
 QString DownloadDialogs::askSavePath(const QString &title, const QString &proposedPath)
 {
@@ -69,21 +112,48 @@ void DownloadDialogs::inform(Notice kind, const QString &title, const QString &t
     box->show();
 }
 
-void DownloadDialogs::informDone(const QString &title, const QString &text, const QString &path)
+void DownloadDialogs::informDone(const FinishedDownload &done)
 {
-    auto *box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Close, m_parent);
+    using Offer = FinishedDownload::Offer;
+    // Without skin support no skin can be used: the file is then offered as any other.
+    const bool skinUnusable = done.offer == Offer::UseSkin && !m_skins;
+    const Offer offer = skinUnusable ? Offer::Open : done.offer;
+    const QString text = done.note.isEmpty() || skinUnusable ? done.text : done.text + QStringLiteral("\n\n") + done.note;
+    auto *box = new QMessageBox(offer == Offer::SkinRefused ? QMessageBox::Warning : QMessageBox::Information,
+                                done.title, text, QMessageBox::Close, m_parent);
     box->setObjectName(QStringLiteral("downloadDone"));
-    QPushButton *open = box->addButton(BrowserTexts::openLabel, QMessageBox::ActionRole);
+    box->setTextFormat(Qt::PlainText);
+    QPushButton *open = nullptr;
+    QPushButton *use = nullptr;
+    if (offer == Offer::Open)
+        open = box->addButton(BrowserTexts::openLabel, QMessageBox::ActionRole);
+    if (offer == Offer::UseSkin) {
+        use = box->addButton(BrowserTexts::useSkinLabel, QMessageBox::AcceptRole);
+        const QPixmap preview = skinPreview(done.preview, m_zoom ? m_zoom() : 1.0, m_parent ? m_parent->window() : nullptr);
+        if (!preview.isNull())
+            box->setIconPixmap(preview);
+    }
     QPushButton *folder = box->addButton(BrowserTexts::showInFolderLabel, QMessageBox::ActionRole);
-    box->setDefaultButton(open);
+    // Enter never opens anything: it closes the notice, or uses the skin.
+    if (use)
+        box->setDefaultButton(use);
+    else
+        box->setDefaultButton(QMessageBox::Close);
+    box->setEscapeButton(QMessageBox::Close);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
-    QObject::connect(box, &QMessageBox::buttonClicked, box, [open, folder, path](QAbstractButton *clicked) {
-        if (clicked == open)
-            DesktopFiles::open(path);
-        else if (clicked == folder)
-            DesktopFiles::showInFolder(path);
-    });
+    // The notice may outlive these dialogs; it keeps what it needs, all of which lives as long
+    // as the program.
+    QObject::connect(box, &QMessageBox::buttonClicked, box,
+                     [open, folder, use, path = done.path, desktop = &m_desktop, skins = m_skins,
+                      parent = m_parent](QAbstractButton *clicked) {
+                         if (clicked == open && open)
+                             skipOnFailure([&] { desktop->openFile(path); });
+                         else if (clicked == folder)
+                             skipOnFailure([&] { desktop->showInFolder(path); });
+                         else if (clicked == use && use && skins)
+                             showSkinResult(parent, skins->use(path));
+                     });
     box->show();
 }
 

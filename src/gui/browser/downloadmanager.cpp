@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "downloadmanager.h"
 
+#include "core/programfile.h"
+#include "skins/skinuse.h"
 #include "texts.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
@@ -83,12 +86,25 @@ QString DownloadManager::proposedPath(const QString &folder, const QString &sugg
     }
 }
 
-bool DownloadManager::mayAsk()
+namespace {
+
+qint64 now()
 {
-    if (m_asking)
-        return false;
-    if (m_userJustActed && m_userJustActed())
-        return true;
+    QElapsedTimer clock;
+    clock.start();
+    return clock.msecsSinceReference();
+}
+
+} // namespace
+
+bool DownloadManager::userActedSince(qint64 since) const
+{
+    const qint64 last = m_lastUserInput ? m_lastUserInput() : -1;
+    return last >= 0 && last >= since;
+}
+
+bool DownloadManager::mayAskUnrequested()
+{
     m_unrequested.removeIf([](const QDeadlineTimer &until) { return until.hasExpired(); });
     if (m_unrequested.size() >= UnrequestedLimit)
         return false;
@@ -109,17 +125,34 @@ void DownloadManager::handle(Request *download)
 {
     if (download->state() != Request::DownloadRequested)
         return;
-    // The engine wants an answer before this returns, so the question waits here; further
-    // requests meanwhile come back in here and are refused.
-    if (!mayAsk()) {
+    // The engine wants an answer before this returns, so the question waits here. Should a
+    // request come back in here meanwhile, it is refused.
+    if (m_asking) {
         refuse(download);
         return;
     }
-    m_asking = true;
+    bool own = false;
+    if (!m_queuedUntil.hasExpired()) {
+        // Right after a question during which the user acted: what the user clicked then,
+        // a few at most.
+        if (m_queuedLeft == 0) {
+            download->cancel();
+            if (!std::exchange(m_queueFullTold, true))
+                m_ui->inform(IDownloadUi::Notice::Refused, BrowserTexts::refusedTitle, BrowserTexts::queueFullText);
+            return;
+        }
+        --m_queuedLeft;
+        own = true;
+    } else {
+        own = userActedSince(now() - UserGestureMs);
+    }
+    if (!own && !mayAskUnrequested()) {
+        refuse(download);
+        return;
+    }
     const QPointer<Request> guarded(download);
     const QString path = chooseTarget(download->suggestedFileName());
-    m_asking = false;
-    if (!guarded)
+    if (!guarded || guarded->state() != Request::DownloadRequested)
         return;
     if (path.isEmpty()) {
         download->cancel(); // the user said no
@@ -138,17 +171,82 @@ void DownloadManager::handle(Request *download)
     download->accept();
 }
 
+qint64 DownloadManager::beginQuestion()
+{
+    m_asking = true;
+    return now();
+}
+
+void DownloadManager::endQuestion(qint64 openedAt)
+{
+    m_asking = false;
+    if (userActedSince(openedAt)) {
+        // The user clicked or typed in the page while the question was open: the engine
+        // hands over what that started only now.
+        m_queuedLeft = QueueLimit;
+        m_queueFullTold = false;
+        m_queuedUntil = QDeadlineTimer(QueuedWithinMs);
+    } else if (!m_queuedUntil.hasExpired()) {
+        // Those still to come could not come while this question was open either.
+        m_queuedUntil = QDeadlineTimer(QueuedWithinMs);
+    }
+}
+
+QString DownloadManager::askSavePath(const QString &proposedPath)
+{
+    const qint64 openedAt = beginQuestion();
+    const QString path = m_ui->askSavePath(BrowserTexts::saveTitle, proposedPath);
+    endQuestion(openedAt);
+    return path;
+}
+
+bool DownloadManager::confirm(const QString &title, const QString &text)
+{
+    const qint64 openedAt = beginQuestion();
+    const bool yes = m_ui->confirm(title, text);
+    endQuestion(openedAt);
+    return yes;
+}
+
 QString DownloadManager::chooseTarget(const QString &suggestedName)
 {
     QString path = proposedPath(defaultFolder(), suggestedName);
     for (;;) {
-        path = m_ui->askSavePath(BrowserTexts::saveTitle, path);
+        path = askSavePath(path);
         if (path.isEmpty())
             return {};
-        if (!QFileInfo::exists(path) || m_ui->confirm(BrowserTexts::overwriteTitle, BrowserTexts::overwriteText(path)))
+        if (!QFileInfo::exists(path) || confirm(BrowserTexts::overwriteTitle, BrowserTexts::overwriteText(path)))
             return path;
         // No to replacing: back to the choice of a name, as the user may want another one.
     }
+}
+
+FinishedDownload DownloadManager::describeFinished(const QString &path) const
+{
+    FinishedDownload done;
+    done.title = BrowserTexts::doneTitle;
+    done.text = BrowserTexts::doneText(path);
+    done.path = path;
+    // A skin is a zip archive, never a program; a hostile one is not offered at all.
+    if (m_skins) {
+        const SkinInspection inspection = m_skins->inspect(path);
+        if (inspection.verdict == SkinInspection::Verdict::Skin) {
+            done.offer = FinishedDownload::Offer::UseSkin;
+            done.note = BrowserTexts::skinNote;
+            done.preview = inspection.preview;
+            return done;
+        }
+        if (inspection.verdict == SkinInspection::Verdict::Refused) {
+            done.offer = FinishedDownload::Offer::SkinRefused;
+            done.note = inspection.refusal;
+            return done;
+        }
+    }
+    if (ProgramFile::isProgram(path)) {
+        done.offer = FinishedDownload::Offer::FolderOnly;
+        done.note = BrowserTexts::programNote;
+    }
+    return done;
 }
 
 void DownloadManager::track(Request *download)
@@ -191,7 +289,7 @@ void DownloadManager::finish(Request *download, Request::DownloadState state)
     switch (state) {
     case Request::DownloadCompleted:
         m_ui->closeProgress(download->id());
-        m_ui->informDone(BrowserTexts::doneTitle, BrowserTexts::doneText(path), path);
+        m_ui->informDone(describeFinished(path));
         break;
     case Request::DownloadInterrupted:
         m_ui->closeProgress(download->id());

@@ -1,11 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
 
 namespace kv {
+
+// What the notice of a finished download offers.
+struct FinishedDownload
+{
+    enum class Offer {
+        Open,         // open the file, or show it in its folder
+        FolderOnly,   // a program: only show it in its folder, and say why
+        UseSkin,      // a skin: use it (the default), or show it in its folder
+        SkinRefused,  // a hostile skin archive: say why it is not used; show it in its folder
+    };
+    QString title;
+    QString text;
+    QString path;
+    Offer offer = Offer::Open;
+    QString note;       // a line under the text: why there is no "open", or what a skin offers
+    QByteArray preview; // UseSkin: the skin's main window picture, as stored
+};
 
 // The questions and notices of a download, as the user sees them. The download logic asks
 // through this so that it can be driven without real dialogs.
@@ -24,9 +42,9 @@ public:
     // A yes/no question; true for yes.
     virtual bool confirm(const QString &title, const QString &text) = 0;
     virtual void inform(Notice kind, const QString &title, const QString &text) = 0;
-    // A finished download: the notice offers to open the file or show it in its folder,
-    // and does either only when the user asks.
-    virtual void informDone(const QString &title, const QString &text, const QString &path) = 0;
+    // A finished download: the notice offers what suits the file (see FinishedDownload) and
+    // does it only when the user asks.
+    virtual void informDone(const FinishedDownload &done) = 0;
 
     // Progress of one running download; cancel stops it.
     virtual void openProgress(quint32 id, const QString &label, std::function<void()> cancel) = 0;

@@ -23,10 +23,20 @@ QString doneText(const QString &path);
 // The finished download's notice: open the file, or show it in its folder.
 inline const QString openLabel = QStringLiteral("打开");
 inline const QString showInFolderLabel = QStringLiteral("打开所在文件夹");
+// A program, script, launcher or package is never opened from the notice; this says why.
+inline const QString programNote = QStringLiteral("这是程序、脚本或安装包，打开它就会运行其中的内容，因此这里不提供“打开”。"
+                                                  "如确认来源可靠，请在所在文件夹中自行处理。");
+// A skin: the notice offers to hand it to the media players.
+inline const QString useSkinLabel = QStringLiteral("使用此皮肤");
+inline const QString skinNote = QStringLiteral("这是一个播放器皮肤。点击“使用此皮肤”，即可把它安装到播放器中使用。");
+inline const QString skinResultTitle = QStringLiteral("使用皮肤");
 inline const QString failedTitle = QStringLiteral("下载失败");
 QString failedText(const QString &fileName, QWebEngineDownloadRequest::DownloadInterruptReason reason);
 inline const QString refusedTitle = QStringLiteral("已阻止下载");
 inline const QString refusedText = QStringLiteral("网页自动发起了多个下载，面板已将其阻止。\n如需下载文件，请在网页上点击下载链接。");
+// The user clicked more downloads while a save question was open than can wait for it.
+inline const QString queueFullText = QStringLiteral("已有几个下载在等待选择保存位置，这个下载没有开始。\n"
+                                                    "请先处理正在显示的保存对话框，再重新点击下载链接。");
 
 // A page's script dialogs and the login question. The sender is the page's host.
 QString scriptDialogTitle(const QString &sender);

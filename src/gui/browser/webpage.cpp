@@ -6,7 +6,9 @@
 
 #include <QAuthenticator>
 #include <QCoreApplication>
-#include <QDesktopServices>
+#include "core/failurepolicy.h"
+#include "core/ports.h"
+
 #include <QFileInfo>
 #include <QWebEngineCertificateError>
 #include <QWebEngineFileSystemAccessRequest>
@@ -48,8 +50,9 @@ QUrl pageOf(const QUrl &url)
 
 } // namespace
 
-WebPage::WebPage(QWebEngineProfile *profile, QObject *parent)
+WebPage::WebPage(QWebEngineProfile *profile, DesktopOpenerPort &desktop, QObject *parent)
     : QWebEnginePage(profile, parent)
+    , m_desktop(desktop)
 {
     QWebEngineSettings *s = settings();
     // Remote pages can never read local files; local pages (the error page) get no more
@@ -213,7 +216,7 @@ void WebPage::onNewWindowRequested(QWebEngineNewWindowRequest &request)
         return;
     const QUrl url = request.requestedUrl();
     if (isWebAddress(url))
-        QDesktopServices::openUrl(url);
+        skipOnFailure([&] { m_desktop.openAddress(url.toString(QUrl::FullyEncoded)); });
 }
 
 void WebPage::onFeaturePermissionRequested(const QUrl &securityOrigin, Feature feature)

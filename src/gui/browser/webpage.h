@@ -15,6 +15,8 @@ class QWebEngineNewWindowRequest;
 
 namespace kv {
 
+class DesktopOpenerPort;
+
 // All web policy of the pane lives here: the view only hosts the page.
 // - New windows asked for by a user's click open in the desktop's default browser; pop-ups
 //   no user started are dropped. Only http and https addresses ever leave the program.
@@ -31,7 +33,8 @@ class WebPage : public QWebEnginePage
 {
     Q_OBJECT
 public:
-    WebPage(QWebEngineProfile *profile, QObject *parent = nullptr);
+    // New windows the user asks for go to desktop.
+    WebPage(QWebEngineProfile *profile, DesktopOpenerPort &desktop, QObject *parent = nullptr);
 
     // Whether an address may be handed to the desktop's default browser.
     static bool isWebAddress(const QUrl &url);
@@ -64,6 +67,7 @@ private:
     bool runScriptDialog(ScriptDialog::Kind kind, const QUrl &origin, const QString &message, const QString &defaultValue,
                          QString *value);
 
+    DesktopOpenerPort &m_desktop;
     QString m_permittedLocalFile;
     ScriptDialogPolicy m_dialogPolicy;
     QElapsedTimer m_clock;

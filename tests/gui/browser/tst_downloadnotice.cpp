@@ -1,45 +1,50 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The notice of a finished download: it opens the file or shows it in its folder only when
-// the user asks, through the desktop's file manager on a real private session bus, or through
-// the desktop's opener when no file manager is there.
+// The notice of a finished download, as real widgets: what it offers for a plain file, a
+// program, a skin and a hostile skin archive, which button Enter presses, what each button
+// hands to the desktop or the players, and what keyboard and screen readers reach.
+#include "fakeports.h"
+#include "fakeskinuse.h"
 #include "gui/browser/downloaddialogs.h"
 #include "gui/browser/texts.h"
-#include "testbus.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDesktopServices>
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kv;
+using namespace kv::fakes;
+using Offer = FinishedDownload::Offer;
+
+Q_DECLARE_METATYPE(FinishedDownload::Offer)
 
 namespace {
 
-// Stands in for the desktop's file manager: records what it is asked to show.
-class FileManagerStandIn : public QObject
+const QString Path = QStringLiteral("/home/user/下载/velmoria jade #1.wsz");
+const QString Close = QStringLiteral("<close>");
+const QString Enter = QStringLiteral("<Enter>");
+
+// A classic skin's main window picture as a skin stores it.
+QByteArray mainPicture(QSize size = {275, 116})
 {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-public:
-    QList<QStringList> shown;
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(0x33, 0x33, 0x8a));
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bmp;
+}
 
-public slots:
-    void ShowItems(const QStringList &uris, const QString &) { shown << uris; }
-};
-
-// Stands in for the desktop's opener (xdg-open): records the addresses handed to it.
-class OpenerStandIn : public QObject
+QString nameOf(QAbstractButton *button, QMessageBox *box)
 {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
+    return button == box->button(QMessageBox::Close) ? Close : button->text();
+}
 
 } // namespace
 
@@ -48,109 +53,269 @@ class TestDownloadNotice : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
-    void buttonOpens_data();
-    void buttonOpens();
+    void cleanup();
+    void offersWhatSuitsTheFile_data();
+    void offersWhatSuitsTheFile();
+    void skinPreviewAtThePaneScale_data();
+    void skinPreviewAtThePaneScale();
+    void useSkinReachedByKeyboardAndScreenReader();
 
 private:
-    QMessageBox *notice() const;
+    QMessageBox *notice(const QString &name = QStringLiteral("downloadDone")) const;
+    QMessageBox *showNotice(DownloadDialogs &dialogs, const FinishedDownload &done);
 
-    std::unique_ptr<TestBus> m_bus;
-    QTemporaryDir m_folder;
-    QString m_file;
     QWidget m_window;
-    OpenerStandIn m_opener;
-    FileManagerStandIn m_fileManager;
+    Journal m_journal;
+    Failures m_failures;
+    FakeDesktopOpener m_desktop{m_journal, m_failures};
+    FakeSkinUse m_skins;
 };
 
 void TestDownloadNotice::initTestCase()
 {
-    m_bus = std::make_unique<TestBus>(TestBus::Services::None);
-    QVERIFY(!m_bus->address().isEmpty());
-    // The session bus of this process is the private one, from its first use on.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus->address().toUtf8());
-    QVERIFY(QDBusConnection::sessionBus().isConnected());
-    QVERIFY(QDBusConnection::sessionBus().registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &m_fileManager,
-                                                         QDBusConnection::ExportAllSlots));
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_opener, "open");
-    m_file = m_folder.filePath(QStringLiteral("velmoria jade #1.wsz"));
+    m_window.resize(890, 550);
     m_window.show();
-}
-
-void TestDownloadNotice::cleanupTestCase()
-{
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    QDBusConnection::sessionBus().unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+    QVERIFY(QTest::qWaitForWindowExposed(&m_window));
 }
 
 void TestDownloadNotice::init()
 {
-    m_opener.opened.clear();
-    m_fileManager.shown.clear();
+    m_journal.clear();
+    m_skins.used.clear();
+    m_skins.report = {true, {QStringLiteral("Audacious：皮肤已安装并选用。"), QStringLiteral("Qmmp：皮肤已安装并选用。")}};
 }
 
-QMessageBox *TestDownloadNotice::notice() const
+void TestDownloadNotice::cleanup()
 {
-    return m_window.findChild<QMessageBox *>(QStringLiteral("downloadDone"));
+    for (QMessageBox *box : m_window.findChildren<QMessageBox *>())
+        delete box;
 }
 
-void TestDownloadNotice::buttonOpens_data()
+QMessageBox *TestDownloadNotice::notice(const QString &name) const
 {
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<bool>("fileManagerRuns");
-    QTest::addColumn<QString>("shownByFileManager"); // a file:// address, or empty
-    QTest::addColumn<QString>("opened");             // what the desktop's opener got
-
-    const QString file = QUrl::fromLocalFile(m_file).toString(QUrl::FullyEncoded);
-    const QString folder = QUrl::fromLocalFile(m_folder.path()).toString(QUrl::FullyEncoded);
-    QTest::newRow("open the file") << BrowserTexts::openLabel << true << QString() << file;
-    QTest::newRow("show in the file manager") << BrowserTexts::showInFolderLabel << true << file << QString();
-    QTest::newRow("no file manager: open the folder") << BrowserTexts::showInFolderLabel << false << QString() << folder;
-    QTest::newRow("just close") << QStringLiteral("close") << true << QString() << QString();
+    return m_window.findChild<QMessageBox *>(name);
 }
 
-void TestDownloadNotice::buttonOpens()
+QMessageBox *TestDownloadNotice::showNotice(DownloadDialogs &dialogs, const FinishedDownload &done)
 {
-    QFETCH(QString, button);
-    QFETCH(bool, fileManagerRuns);
-    QFETCH(QString, shownByFileManager);
-    QFETCH(QString, opened);
-
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (fileManagerRuns)
-        QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
-    else
-        bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
-
-    DownloadDialogs dialogs(&m_window);
-    dialogs.informDone(BrowserTexts::doneTitle, BrowserTexts::doneText(m_file), m_file);
+    dialogs.informDone(done);
     QMessageBox *box = notice();
-    QVERIFY(box);
-    QTRY_VERIFY(box->isVisible());
-    QVERIFY(!box->isModal());
-    // Nothing is opened before the user says so.
-    QCoreApplication::processEvents();
-    QVERIFY(m_opener.opened.isEmpty());
-    QVERIFY(m_fileManager.shown.isEmpty());
+    if (box && !QTest::qWaitForWindowExposed(box))
+        return nullptr;
+    return box;
+}
 
-    QAbstractButton *target = button == QLatin1String("close") ? box->button(QMessageBox::Close) : nullptr;
-    for (QAbstractButton *b : box->buttons()) {
-        if (b->text() == button)
-            target = b;
+void TestDownloadNotice::offersWhatSuitsTheFile_data()
+{
+    QTest::addColumn<Offer>("offer");
+    QTest::addColumn<bool>("skinSupport");
+    QTest::addColumn<QStringList>("buttons");    // in any order
+    QTest::addColumn<QString>("defaultButton");
+    QTest::addColumn<QString>("press");           // a button's text, Close or Enter
+    QTest::addColumn<QStringList>("handedOver");  // what reached the desktop
+    QTest::addColumn<bool>("skinUsed");
+
+    const QString open = BrowserTexts::openLabel;
+    const QString folder = BrowserTexts::showInFolderLabel;
+    const QString use = BrowserTexts::useSkinLabel;
+    const QStringList nothing;
+
+    QTest::newRow("file: open") << Offer::Open << true << QStringList{open, folder, Close} << Close << open
+                                << QStringList{"openFile:" + Path} << false;
+    QTest::newRow("file: show in folder") << Offer::Open << true << QStringList{open, folder, Close} << Close << folder
+                                          << QStringList{"showInFolder:" + Path} << false;
+    QTest::newRow("file: Enter only closes") << Offer::Open << true << QStringList{open, folder, Close} << Close
+                                             << Enter << nothing << false;
+    QTest::newRow("program: no open") << Offer::FolderOnly << true << QStringList{folder, Close} << Close << folder
+                                      << QStringList{"showInFolder:" + Path} << false;
+    QTest::newRow("program: Enter only closes") << Offer::FolderOnly << true << QStringList{folder, Close} << Close
+                                                << Enter << nothing << false;
+    QTest::newRow("skin: use") << Offer::UseSkin << true << QStringList{use, folder, Close} << use << use << nothing
+                               << true;
+    QTest::newRow("skin: Enter uses it") << Offer::UseSkin << true << QStringList{use, folder, Close} << use << Enter
+                                         << nothing << true;
+    QTest::newRow("skin: show in folder") << Offer::UseSkin << true << QStringList{use, folder, Close} << use << folder
+                                          << QStringList{"showInFolder:" + Path} << false;
+    QTest::newRow("skin without skin support: a plain file")
+        << Offer::UseSkin << false << QStringList{open, folder, Close} << Close << Enter << nothing << false;
+    QTest::newRow("hostile skin: no use, no open") << Offer::SkinRefused << true << QStringList{folder, Close} << Close
+                                                   << Enter << nothing << false;
+}
+
+void TestDownloadNotice::offersWhatSuitsTheFile()
+{
+    QFETCH(Offer, offer);
+    QFETCH(bool, skinSupport);
+    QFETCH(QStringList, buttons);
+    QFETCH(QString, defaultButton);
+    QFETCH(QString, press);
+    QFETCH(QStringList, handedOver);
+    QFETCH(bool, skinUsed);
+
+    FinishedDownload done;
+    done.title = BrowserTexts::doneTitle;
+    done.text = BrowserTexts::doneText(Path);
+    done.path = Path;
+    done.offer = offer;
+    if (offer == Offer::FolderOnly)
+        done.note = BrowserTexts::programNote;
+    else if (offer == Offer::SkinRefused)
+        done.note = QStringLiteral("这个皮肤压缩包含有指向压缩包以外的路径，已拒绝使用。");
+    else if (offer == Offer::UseSkin)
+        done.note = BrowserTexts::skinNote;
+    if (offer == Offer::UseSkin)
+        done.preview = mainPicture();
+
+    DownloadDialogs dialogs(&m_window, m_desktop, skinSupport ? &m_skins : nullptr);
+    QMessageBox *box = showNotice(dialogs, done);
+    QVERIFY(box);
+    QVERIFY(!box->isModal());
+    QCOMPARE(box->windowModality(), Qt::NonModal);
+    QCOMPARE(box->windowTitle(), BrowserTexts::doneTitle);
+    QVERIFY(box->text().startsWith(done.text));
+    if (skinSupport || offer != Offer::UseSkin)
+        QVERIFY(box->text().endsWith(done.note));
+    else
+        QCOMPARE(box->text(), done.text); // no word of a button that is not there
+
+    QStringList shown;
+    for (QAbstractButton *b : box->buttons())
+        shown << nameOf(b, box);
+    std::sort(shown.begin(), shown.end());
+    std::sort(buttons.begin(), buttons.end());
+    QCOMPARE(shown, buttons);
+    QVERIFY(box->defaultButton());
+    QCOMPARE(nameOf(box->defaultButton(), box), defaultButton);
+    // Nothing is handed over before the user says so.
+    QCoreApplication::processEvents();
+    QVERIFY(m_journal.isEmpty());
+    QVERIFY(m_skins.used.isEmpty());
+
+    if (press == Enter) {
+        box->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(box));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, Qt::Key_Return);
+    } else {
+        QAbstractButton *target = nullptr;
+        for (QAbstractButton *b : box->buttons()) {
+            if (nameOf(b, box) == press)
+                target = b;
+        }
+        QVERIFY(target);
+        QTest::mouseClick(target, Qt::LeftButton);
     }
-    QVERIFY(target);
-    QTest::mouseClick(target, Qt::LeftButton);
     QTRY_VERIFY(!notice());
 
-    if (!shownByFileManager.isEmpty())
-        QTRY_COMPARE(m_fileManager.shown, QList<QStringList>{{shownByFileManager}});
-    if (!opened.isEmpty())
-        QTRY_COMPARE(m_opener.opened, QList<QUrl>{QUrl(opened)});
-    // One way of showing it, never both.
-    QCOMPARE(m_opener.opened.size() + m_fileManager.shown.size(),
-             int(!shownByFileManager.isEmpty()) + int(!opened.isEmpty()));
+    QCOMPARE(m_journal, handedOver);
+    QCOMPARE(m_skins.used, skinUsed ? QStringList{Path} : QStringList());
+    QMessageBox *result = notice(QStringLiteral("skinResult"));
+    QCOMPARE(bool(result), skinUsed);
+    if (result) {
+        // One notice with the players' lines, as plain text.
+        QCOMPARE(result->windowTitle(), BrowserTexts::skinResultTitle);
+        QCOMPARE(result->text(), m_skins.report.lines.join(QLatin1Char('\n')));
+        QCOMPARE(result->textFormat(), Qt::PlainText);
+        QVERIFY(!result->isModal());
+        QCOMPARE(m_window.findChildren<QMessageBox *>(QStringLiteral("skinResult")).size(), 1);
+    }
 }
 
-QTEST_MAIN(TestDownloadNotice)
+void TestDownloadNotice::skinPreviewAtThePaneScale_data()
+{
+    QTest::addColumn<qreal>("zoom");
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("expected"); // in the window's pixels
+
+    QTest::newRow("100 %") << 1.0 << QSize(275, 116) << QSize(275, 116);
+    QTest::newRow("200 %") << 2.0 << QSize(275, 116) << QSize(550, 232);
+    QTest::newRow("150 %") << 1.5 << QSize(275, 116) << QSize(412, 174);
+    QTest::newRow("50 %") << 0.5 << QSize(275, 116) << QSize(137, 58);
+    // A picture larger than the window is kept inside it.
+    QTest::newRow("huge picture") << 1.0 << QSize(4000, 1000) << QSize(890, 222);
+}
+
+void TestDownloadNotice::skinPreviewAtThePaneScale()
+{
+    QFETCH(qreal, zoom);
+    QFETCH(QSize, picture);
+    QFETCH(QSize, expected);
+
+    FinishedDownload done;
+    done.title = BrowserTexts::doneTitle;
+    done.text = BrowserTexts::doneText(Path);
+    done.path = Path;
+    done.offer = Offer::UseSkin;
+    done.preview = mainPicture(picture);
+    DownloadDialogs dialogs(&m_window, m_desktop, &m_skins);
+    dialogs.setZoom([zoom] { return zoom; });
+    QMessageBox *box = showNotice(dialogs, done);
+    QVERIFY(box);
+
+    const QPixmap preview = box->iconPixmap();
+    QVERIFY(!preview.isNull());
+    const qreal ratio = m_window.devicePixelRatioF();
+    QCOMPARE(preview.devicePixelRatio(), ratio);
+    const QSize logical = (QSizeF(preview.size()) / ratio).toSize();
+    QVERIFY2(qAbs(logical.width() - expected.width()) <= 1 && qAbs(logical.height() - expected.height()) <= 1,
+             qPrintable(QStringLiteral("%1x%2").arg(logical.width()).arg(logical.height())));
+    // The picture itself, not a stand-in: the skin's colour in the middle.
+    QCOMPARE(preview.toImage().pixelColor(preview.width() / 2, preview.height() / 2), QColor(0x33, 0x33, 0x8a));
+}
+
+void TestDownloadNotice::useSkinReachedByKeyboardAndScreenReader()
+{
+    FinishedDownload done;
+    done.title = BrowserTexts::doneTitle;
+    done.text = BrowserTexts::doneText(Path);
+    done.path = Path;
+    done.offer = Offer::UseSkin;
+    done.preview = mainPicture();
+    DownloadDialogs dialogs(&m_window, m_desktop, &m_skins);
+    QMessageBox *box = showNotice(dialogs, done);
+    QVERIFY(box);
+    QPushButton *use = nullptr;
+    for (QAbstractButton *b : box->buttons()) {
+        if (b->text() == BrowserTexts::useSkinLabel)
+            use = qobject_cast<QPushButton *>(b);
+    }
+    QVERIFY(use);
+
+    // What a screen reader sees: a push button named with its text, with a Press action, as
+    // the notice's other buttons are.
+    for (QAbstractButton *b : box->buttons()) {
+        QAccessibleInterface *button = QAccessible::queryAccessibleInterface(b);
+        QVERIFY(button);
+        QCOMPARE(button->role(), QAccessible::Button);
+        QCOMPARE(button->text(QAccessible::Name), b->text());
+        QVERIFY(button->actionInterface());
+        QVERIFY(button->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        QVERIFY(button->state().focusable);
+    }
+
+    // The keyboard reaches it with Tab from any other button, as it reaches the others.
+    box->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(box));
+    box->button(QMessageBox::Close)->setFocus();
+    QTRY_VERIFY(box->button(QMessageBox::Close)->hasFocus());
+    for (int tabs = 0; tabs < box->buttons().size() && !use->hasFocus(); ++tabs)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(use->hasFocus());
+
+    // The screen reader's Press uses the skin, as a click does.
+    QAccessible::queryAccessibleInterface(use)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_VERIFY(!notice());
+    QCOMPARE(m_skins.used, QStringList{Path});
+    QVERIFY(notice(QStringLiteral("skinResult")));
+}
+
+int main(int argc, char *argv[])
+{
+    // The accessibility interfaces exist only while something listens, as a screen reader does.
+    QApplication application(argc, argv);
+    QAccessible::setActive(true);
+    TestDownloadNotice test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_downloadnotice.moc"

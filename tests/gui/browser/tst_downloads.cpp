@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Downloads of the browser pane with the real engine against the demo site: where files go,
-// what they hold, and what the user is asked and told. Only the dialogs' answers are scripted.
+// what they hold, and what the user is asked and told. The dialogs' answers are scripted, or
+// given to the real dialogs from the event loop; the desktop and the players are doubles.
 #include "demosite.h"
 #include "enginetest.h"
+#include "fakeports.h"
+#include "fakeskinuse.h"
+#include "gui/browser/downloaddialogs.h"
 #include "gui/browser/downloadmanager.h"
 #include "gui/browser/texts.h"
 #include "gui/browser/webpage.h"
@@ -10,25 +14,33 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebEngineProfile>
 
 using namespace kv;
+using namespace kv::fakes;
 using namespace enginetest;
 using Request = QWebEngineDownloadRequest;
 
 namespace {
 
 const QString SkinsUrl = QStringLiteral("http://www.kelvore.example/softad/skins/");
+// What the skin support might say of a hostile archive.
+const QString HostileRefusal = QStringLiteral("这个皮肤压缩包含有指向压缩包以外的文件，已拒绝使用。");
 
-QByteArray served(const QString &name)
+QByteArray served(const QString &name, const QString &folder = QStringLiteral("softad/skins/"))
 {
-    QFile f(QStringLiteral(KV_SOURCE_DIR "/tools/demosite/site/www/softad/skins/") + name);
+    QFile f(QStringLiteral(KV_SOURCE_DIR "/tools/demosite/site/www/") + folder + name);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
@@ -36,6 +48,13 @@ QByteArray contents(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+qint64 now()
+{
+    QElapsedTimer clock;
+    clock.start();
+    return clock.msecsSinceReference();
 }
 
 bool writeFile(const QString &path, const QByteArray &data)
@@ -59,6 +78,7 @@ public:
     struct Told { Notice kind; QString title; QString text; };
     QList<Told> told;
     QStringList donePaths;
+    QList<FinishedDownload::Offer> offers;
     QList<quint32> opened, closed;
     QString progressLabel;
     qint64 lastReceived = -1, lastTotal = -1;
@@ -76,10 +96,11 @@ public:
         return !confirmAnswers.isEmpty() && confirmAnswers.takeFirst();
     }
     void inform(Notice kind, const QString &title, const QString &text) override { told.append({kind, title, text}); }
-    void informDone(const QString &title, const QString &text, const QString &path) override
+    void informDone(const FinishedDownload &done) override
     {
-        told.append({Notice::Done, title, text});
-        donePaths.append(path);
+        told.append({Notice::Done, done.title, done.text});
+        donePaths.append(done.path);
+        offers.append(done.offer);
     }
     void openProgress(quint32 id, const QString &label, std::function<void()>) override
     {
@@ -134,6 +155,53 @@ private:
     bool m_dropping = false;
 };
 
+// The user at the real save dialog: answers each one from the event loop with the name it
+// proposes, as pressing Save does; or holds one open until told.
+class SaveDialogAnswerer : public QObject
+{
+public:
+    QStringList asked; // the name each save dialog proposed, in order
+    bool sawModal = false; // whether any of them blocked the rest of the program
+    bool cancel = false;   // answer with Cancel instead
+    std::function<void()> onHeld;
+
+    SaveDialogAnswerer() { qApp->installEventFilter(this); }
+    ~SaveDialogAnswerer() override { qApp->removeEventFilter(this); }
+
+    void holdNext() { m_hold = true; }
+    void release()
+    {
+        m_hold = false;
+        if (QFileDialog *dialog = m_held.data())
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        m_held.clear();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *dialog = qobject_cast<QFileDialog *>(watched);
+        if (event->type() != QEvent::Show || !dialog)
+            return false;
+        asked << QFileInfo(dialog->selectedFiles().value(0)).fileName();
+        sawModal = sawModal || dialog->isModal() || QApplication::activeModalWidget();
+        if (cancel) {
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        } else if (m_hold) {
+            m_held = dialog;
+            if (onHeld)
+                QTimer::singleShot(0, this, onHeld);
+        } else {
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    bool m_hold = false;
+    QPointer<QFileDialog> m_held;
+};
+
 class TestDownloads : public QObject
 {
     Q_OBJECT
@@ -155,10 +223,18 @@ private slots:
     void failureIsTold();
     void pageCannotBuryTheUserInQuestions_data();
     void pageCannotBuryTheUserInQuestions();
+    void finishedNoticeNeverRunsAProgram_data();
+    void finishedNoticeNeverRunsAProgram();
+    void userDownloadsWaitForTheOpenQuestion_data();
+    void userDownloadsWaitForTheOpenQuestion();
+    void realSaveQuestionCancelled();
 
 private:
     // Starts a download and waits until the engine has settled it.
     Request *download(const QUrl &url, const std::function<void(Request *)> &whileRunning = {});
+    // The real dialogs over a window, answered by m_answerer; files and skins go to doubles.
+    void useRealDialogs(SkinUse *skins);
+    QList<QMessageBox *> notices() const { return m_window->findChildren<QMessageBox *>(); }
 
     DemoSite m_site;
     QString m_downloads;
@@ -167,6 +243,12 @@ private:
     ScriptedUser *m_user = nullptr;
     DownloadManager *m_manager = nullptr;
     QList<QPointer<Request>> m_requests;
+    std::unique_ptr<QWidget> m_window;
+    Journal m_journal;
+    Failures m_failures;
+    FakeDesktopOpener m_desktop{m_journal, m_failures};
+    FakeSkinUse m_skins;
+    std::unique_ptr<SaveDialogAnswerer> m_answerer;
 };
 
 void TestDownloads::initTestCase()
@@ -179,7 +261,7 @@ void TestDownloads::initTestCase()
     QCOMPARE(DownloadManager::defaultFolder(), m_downloads);
 
     m_profile = WebProfile::create(this);
-    m_page = new WebPage(m_profile, this);
+    m_page = new WebPage(m_profile, m_desktop, this);
     connect(m_profile, &QWebEngineProfile::downloadRequested, this,
             [this](Request *request) { m_requests.append(request); });
 }
@@ -199,6 +281,28 @@ void TestDownloads::cleanup()
     delete m_manager;
     m_manager = nullptr;
     m_user = nullptr;
+    m_answerer.reset();
+    m_window.reset();
+    m_journal.clear();
+    m_skins = FakeSkinUse();
+}
+
+void TestDownloads::useRealDialogs(SkinUse *skins)
+{
+    m_window = std::make_unique<QWidget>();
+    m_window->resize(890, 550);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_answerer = std::make_unique<SaveDialogAnswerer>();
+    delete m_manager;
+    m_user = nullptr;
+    m_manager = new DownloadManager(m_profile, std::make_unique<DownloadDialogs>(m_window.get(), m_desktop, skins), this);
+    m_manager->setSkinUse(skins);
+    // However things go, no dialog stays open for ever: the test then fails on what is missing.
+    QTimer::singleShot(90000, m_window.get(), [this] {
+        for (QFileDialog *dialog : m_window->findChildren<QFileDialog *>())
+            dialog->reject();
+    });
 }
 
 void TestDownloads::cleanupTestCase()
@@ -420,7 +524,7 @@ void TestDownloads::pageCannotBuryTheUserInQuestions()
 {
     QFETCH(bool, userActs);
     if (userActs)
-        m_manager->setUserJustActed([] { return true; });
+        m_manager->setLastUserInput([] { return now(); });
 
     // The page clicks a download link every 200 ms; the user cancels every question.
     QVERIFY(load(m_page, QUrl(QStringLiteral("http://www.kelvore.example/test/downloads.htm"))));
@@ -449,6 +553,157 @@ void TestDownloads::pageCannotBuryTheUserInQuestions()
         QCOMPARE(refusals[0].title, BrowserTexts::refusedTitle);
     }
     QVERIFY(QDir(m_downloads).isEmpty());
+}
+
+void TestDownloads::finishedNoticeNeverRunsAProgram_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("skinSupport");
+    QTest::addColumn<QStringList>("buttons"); // besides 打开所在文件夹 and the close button
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<bool>("enterUsesSkin");
+
+    const QString programs = QStringLiteral("test/programs/");
+    const QString skins = QStringLiteral("softad/skins/");
+    QTest::newRow("Windows program") << programs << "setup.exe" << true << QStringList() << BrowserTexts::programNote
+                                     << false;
+    QTest::newRow("desktop entry") << programs << "skin-viewer.desktop" << true << QStringList()
+                                   << BrowserTexts::programNote << false;
+    QTest::newRow("shell script") << programs << "install-skin.sh" << true << QStringList() << BrowserTexts::programNote
+                                  << false;
+    QTest::newRow("skin, without skin support") << skins << "velmoria_moonblue.wsz" << false
+                                                << QStringList{BrowserTexts::openLabel} << QString() << false;
+    QTest::newRow("skin") << skins << "velmoria_moonblue.wsz" << true << QStringList{BrowserTexts::useSkinLabel}
+                          << BrowserTexts::skinNote << true;
+    QTest::newRow("hostile skin archive") << skins << "velmoria_jade.wsz" << true << QStringList() << HostileRefusal
+                                          << false;
+}
+
+void TestDownloads::finishedNoticeNeverRunsAProgram()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(bool, skinSupport);
+    QFETCH(QStringList, buttons);
+    QFETCH(QString, note);
+    QFETCH(bool, enterUsesSkin);
+
+    const QString path = QDir(m_downloads).filePath(name);
+    if (note == HostileRefusal)
+        m_skins.inspections.insert(path, SkinInspection{SkinInspection::Verdict::Refused, HostileRefusal, {}});
+    else if (folder == QLatin1String("softad/skins/"))
+        m_skins.inspections.insert(path, SkinInspection{SkinInspection::Verdict::Skin, {}, {}});
+    m_skins.report = {true, {QStringLiteral("Audacious：皮肤已安装并选用。")}};
+    useRealDialogs(skinSupport ? &m_skins : nullptr);
+
+    Request *request = download(QUrl(QStringLiteral("http://www.kelvore.example/") + folder + name));
+    QVERIFY(request);
+    QCOMPARE(request->state(), Request::DownloadCompleted);
+    QCOMPARE(m_answerer->asked, QStringList{name});
+    QVERIFY(!m_answerer->sawModal);
+    QCOMPARE(contents(path), served(name, folder));
+    // Saved as data, never as a program.
+    QCOMPARE(QFileInfo(path).permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther), QFileDevice::Permissions());
+
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->findChild<QMessageBox *>(QStringLiteral("downloadDone")), 20000);
+    QMessageBox *box = m_window->findChild<QMessageBox *>(QStringLiteral("downloadDone"));
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    QStringList shown;
+    for (QAbstractButton *b : box->buttons()) {
+        if (b != box->button(QMessageBox::Close) && b->text() != BrowserTexts::showInFolderLabel)
+            shown << b->text();
+    }
+    QCOMPARE(shown, buttons);
+    QVERIFY(box->button(QMessageBox::Close));
+    if (!note.isEmpty())
+        QVERIFY2(box->text().endsWith(note), qPrintable(box->text()));
+
+    // Enter, as a user does at a notice that has just come up.
+    box->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(box));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, Qt::Key_Return);
+    QTRY_VERIFY(!m_window->findChild<QMessageBox *>(QStringLiteral("downloadDone")));
+
+    // Nothing was handed to the desktop, nothing ran.
+    QCOMPARE(m_journal, QStringList());
+    QCOMPARE(m_skins.used, enterUsesSkin ? QStringList{path} : QStringList());
+    QVERIFY(!QFileInfo::exists(QDir::homePath() + QStringLiteral("/kelvore-script-ran")));
+    QVERIFY(!QFileInfo::exists(QDir::homePath() + QStringLiteral("/kelvore-desktop-entry-ran")));
+}
+
+void TestDownloads::userDownloadsWaitForTheOpenQuestion_data()
+{
+    QTest::addColumn<bool>("userActs"); // the user clicks in the page while the question is open
+    QTest::addColumn<int>("more");      // downloads started while the first question is open
+    QTest::addColumn<int>("asked");     // how many questions in all
+    QTest::addColumn<QString>("refusal"); // the notice of the refused ones, if any
+
+    QTest::newRow("the user's own, asked in turn after the question")
+        << true << DownloadManager::QueueLimit << 1 + DownloadManager::QueueLimit << QString();
+    QTest::newRow("a few at most") << true << DownloadManager::QueueLimit + 2 << 1 + DownloadManager::QueueLimit
+                                   << BrowserTexts::queueFullText;
+    // The page's own: a few, as for any download it starts; then refused.
+    QTest::newRow("the page's own, limited as before") << false << DownloadManager::QueueLimit
+                                                       << DownloadManager::UnrequestedLimit << BrowserTexts::refusedText;
+}
+
+void TestDownloads::userDownloadsWaitForTheOpenQuestion()
+{
+    QFETCH(bool, userActs);
+    QFETCH(int, more);
+    QFETCH(int, asked);
+    QFETCH(QString, refusal);
+
+    useRealDialogs(nullptr);
+    qint64 lastInput = -1;
+    m_manager->setLastUserInput([&lastInput] { return lastInput; });
+    const QUrl url(SkinsUrl + QStringLiteral("velmoria_jade.wsz"));
+    // While the first save question is open, more downloads are started (the engine holds
+    // them until it has its answer); then the question is answered.
+    m_answerer->holdNext();
+    m_answerer->onHeld = [&] {
+        if (userActs)
+            lastInput = now();
+        for (int i = 1; i <= more; ++i)
+            m_page->download(url, QStringLiteral("q%1.wsz").arg(i));
+        m_answerer->release();
+    };
+
+    m_page->download(url, QStringLiteral("q0.wsz"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_requests.size() == 1 + more
+                                 && std::all_of(m_requests.cbegin(), m_requests.cend(), [](const QPointer<Request> &r) {
+                                        return !r || r->isFinished() || r->state() == Request::DownloadCancelled;
+                                    }),
+                             60000);
+
+    // Asked one after the other (in the order the engine hands them over), each saved.
+    QCOMPARE(m_answerer->asked.size(), asked);
+    QCOMPARE(m_answerer->asked.value(0), QStringLiteral("q0.wsz"));
+    QStringList saved = m_answerer->asked;
+    saved.sort();
+    QCOMPARE(QDir(m_downloads).entryList(QDir::Files, QDir::Name), saved);
+    for (const QString &name : std::as_const(saved))
+        QCOMPARE(contents(QDir(m_downloads).filePath(name)), served(QStringLiteral("velmoria_jade.wsz")));
+    QStringList refusals;
+    for (QMessageBox *box : notices()) {
+        if (box->objectName() != QLatin1String("downloadDone"))
+            refusals << box->text();
+    }
+    QCOMPARE(refusals, refusal.isEmpty() ? QStringList() : QStringList{refusal});
+}
+
+void TestDownloads::realSaveQuestionCancelled()
+{
+    useRealDialogs(nullptr);
+    m_answerer->cancel = true;
+    Request *request = download(QUrl(SkinsUrl + QStringLiteral("velmoria_moonblue.wsz")));
+    QVERIFY(request);
+    QCOMPARE(request->state(), Request::DownloadCancelled);
+    QCOMPARE(m_answerer->asked, QStringList{QStringLiteral("velmoria_moonblue.wsz")});
+    QVERIFY(!m_answerer->sawModal);
+    QVERIFY(QDir(m_downloads).isEmpty());
+    QVERIFY(notices().isEmpty());
 }
 
 int main(int argc, char *argv[])

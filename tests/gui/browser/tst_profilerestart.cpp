@@ -5,6 +5,7 @@
 #include "enginetest.h"
 #include "gui/browser/browserpane.h"
 #include "gui/browser/webpage.h"
+#include "platform/desktopopener.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -28,7 +29,8 @@ int paneRun(const QString &mode)
     QTextStream out(stdout);
     int result = 0;
     {
-        BrowserPane pane;
+        DesktopOpener desktop;
+        BrowserPane pane(desktop);
         pane.resize(800, 600);
         pane.show();
         pane.createEngine();

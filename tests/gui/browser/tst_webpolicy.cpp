@@ -7,6 +7,7 @@
 #include "gui/browser/browserpane.h"
 #include "gui/browser/webpage.h"
 #include "gui/translations.h"
+#include "platform/desktopopener.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -64,6 +65,9 @@ private:
     QWebEnginePage *page() const { return m_pane->page(); }
 
     DemoSite m_site;
+    // The real hand-off to the desktop, whose opener the recorder stands in for: so it also
+    // catches what the engine would hand over behind the pane's back.
+    DesktopOpener m_opener;
     std::unique_ptr<BrowserPane> m_pane;
     DesktopRecorder m_desktop;
     static inline const QStringList RecordedSchemes = {
@@ -83,7 +87,7 @@ void TestWebPolicy::initTestCase()
     for (const QString &scheme : RecordedSchemes)
         QDesktopServices::setUrlHandler(scheme, &m_desktop, "open");
 
-    m_pane = std::make_unique<BrowserPane>();
+    m_pane = std::make_unique<BrowserPane>(m_opener);
     m_pane->resize(800, 600);
     m_pane->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_pane.get()));
