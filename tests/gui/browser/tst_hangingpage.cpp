@@ -8,6 +8,7 @@
 #include "gui/browser/browserpane.h"
 #include "gui/browser/hangwatch.h"
 #include "gui/browser/webpage.h"
+#include "platform/desktopopener.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -114,6 +115,7 @@ private:
     qint64 showHungPage();
 
     DemoSite m_site;
+    DesktopOpener m_desktop;
     std::unique_ptr<BrowserPane> m_pane;
 };
 
@@ -121,7 +123,7 @@ void TestHangingPage::initTestCase()
 {
     QVERIFY(m_site.start());
     m_site.exportHostRules();
-    m_pane = std::make_unique<BrowserPane>();
+    m_pane = std::make_unique<BrowserPane>(m_desktop);
     m_pane->resize(800, 600);
     m_pane->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_pane.get()));

@@ -6,6 +6,7 @@
 #include "gui/browser/browserpane.h"
 #include "gui/browser/webpage.h"
 #include "gui/browser/webprofile.h"
+#include "platform/desktopopener.h"
 
 #include <QApplication>
 #include <QDir>
@@ -61,9 +62,10 @@ void TestProfileNotice::notice()
         }
     }
 
+    DesktopOpener desktop;
     QWidget window;
     window.resize(800, 600);
-    auto *pane = new BrowserPane(&window);
+    auto *pane = new BrowserPane(desktop, &window);
     pane->resize(800, 600);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
