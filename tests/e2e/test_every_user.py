@@ -4,14 +4,13 @@ view through AT-SPI (a real accessibility bus on the test's private session bus)
 every browser has, as real key events to the real window. Run by CTest with Debian's own
 python3 (for pyatspi) and the build folder as the first argument."""
 import os
-import subprocess
 import sys
 import unittest
 from unittest import mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from test_panel import BUTTON_CENTRES, HOME_PAGE, WELCOME, PanelTestCase  # noqa: E402
-from paneldriver import FORUM_HOST, SITE_HOST, stop_child, wait_for  # noqa: E402
+from paneldriver import FORUM_HOST, SITE_HOST, start_accessibility_bus, stop_child, wait_for  # noqa: E402
 
 FORUM = f"http://{FORUM_HOST}/"
 SKINS = f"http://{SITE_HOST}/softad/softad_velmoria_index.htm"
@@ -28,16 +27,12 @@ class ScreenReader(PanelTestCase):
     def setUp(self):
         super().setUp()
         self.session = self.bus()
-        env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.session.address)
         # The desktop's accessibility bus, as a session starts it for Orca.
-        self.launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=env)
+        self.launcher = start_accessibility_bus(self.session.address)
         # pyatspi finds the accessibility bus through this process's session bus.
         bus_address = mock.patch.dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.session.address)
         bus_address.start()
         self.addCleanup(bus_address.stop)
-        wait_for(lambda: subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
-                                         "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
-                                        capture_output=True).returncode == 0, 30, what="the accessibility bus")
 
     def tearDown(self):
         stop_child(self.launcher)

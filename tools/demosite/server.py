@@ -33,6 +33,8 @@ SITE_ROOT = os.path.join(HERE, "site")
 SITE_HOST, FORUM_HOST = COMMUNITY_HOSTS
 CONTROL_HOSTS = ("127.0.0.1", "localhost")
 CONTROL_PREFIX = "/__control/"
+# Where the site serves a test's own files (--extra), beside its bundled pages.
+EXTRA_PREFIX = "/extra/"
 
 # A page behind an HTTP login (Basic): any non-empty user name and password will do.
 MEMBERS_PATH = "/test/members.htm"
@@ -229,9 +231,10 @@ class DemoServer(ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
 
-    def __init__(self, address, state):
+    def __init__(self, address, state, extra=None):
         self.state = state
         self.controller = None
+        self.extra = extra
         super().__init__(address, Handler)
 
     def server_bind(self):
@@ -339,6 +342,9 @@ class Handler(BaseHTTPRequestHandler):
             return
         root = os.path.join(SITE_ROOT, "www")
         relative = urllib.parse.unquote(route).lstrip("/")
+        if self.server.extra and route.startswith(EXTRA_PREFIX):
+            root = os.path.realpath(self.server.extra)
+            relative = urllib.parse.unquote(route[len(EXTRA_PREFIX):]).lstrip("/")
         target = os.path.realpath(os.path.join(root, relative))
         if target != root and not target.startswith(root + os.sep):
             self.send_page(HTTPStatus.NOT_FOUND, error_page(404))
@@ -537,6 +543,8 @@ def parse_args(argv):
     parser.add_argument("--bind", default="127.0.0.1", help="loopback address to listen on")
     parser.add_argument("--port-file", help="also write the chosen port to this file")
     parser.add_argument("--log", help="append one JSON line per request to this file")
+    parser.add_argument("--extra", metavar="DIR",
+                        help=f"also serve the files of DIR on the site, below {EXTRA_PREFIX}")
     parser.add_argument("--fail", action="append", default=[], metavar="PATH=MODE",
                         help="fail requests for PATH (/path, host/path or *) with MODE: "
                              "404, 500, slow[:SECONDS], reset; *=refuse[:SECONDS] refuses "
@@ -575,7 +583,7 @@ def main(argv=None):
     for path, failure in failures.items():
         state.set_failure(path, failure)
 
-    httpd = DemoServer((args.bind, args.port), state)
+    httpd = DemoServer((args.bind, args.port), state, args.extra)
     controller = Controller(httpd)
     httpd.controller = controller
     port = httpd.server_address[1]

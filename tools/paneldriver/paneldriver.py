@@ -202,11 +202,30 @@ class SessionBus:
         return re.findall(r'string "([^"]*)"', out)
 
 
-class DemoSite:
-    """The demo community site on 127.0.0.1."""
+def start_accessibility_bus(address, timeout=30):
+    """Starts the desktop's accessibility bus (AT-SPI) for the session bus at address, as a
+    session starts it for screen readers, and waits until it answers there. Returns the
+    launcher process; end it with stop_child."""
+    env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address)
+    launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=env)
+    try:
+        wait_for(lambda: subprocess.run(["dbus-send", f"--bus={address}", "--print-reply", "--dest=org.a11y.Bus",
+                                         "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+                                        capture_output=True).returncode == 0, timeout, what="the accessibility bus")
+    except BaseException:
+        stop_child(launcher)
+        raise
+    return launcher
 
-    def __init__(self, fail=()):
+
+class DemoSite:
+    """The demo community site on 127.0.0.1; extra: a folder whose files it also serves,
+    below /extra/."""
+
+    def __init__(self, fail=(), extra=None):
         args = [sys.executable, DEMO_SERVER, "--port", "0"]
+        if extra:
+            args += ["--extra", extra]
         for item in fail:
             args += ["--fail", item]
         self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, text=True)
