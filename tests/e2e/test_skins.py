@@ -106,8 +106,7 @@ class SkinsReachThePlayers(PanelTestCase):
         self.site.stop()
         self.site = DemoSite(extra=extra)
 
-        # The players stay off the accessibility bus: one that has ended would hold up each
-        # look for the panel's notices there until its calls time out.
+        # The players stay off the accessibility bus, where only the panel's notices are read.
         self.player_env = dict(os.environ, NO_AT_BRIDGE="1")
         self.players = []
 
@@ -130,7 +129,8 @@ class SkinsReachThePlayers(PanelTestCase):
 
     def start_on_page(self):
         panel = self.start(self.session, env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
-        # By its title: xdotool's search by process also finds a running Audacious' windows.
+        # By its title: xdotool's search by process id and name ("--pid P --name .") matches
+        # either, so it also finds a running player's windows.
         window = panel.wait_for_window_named(WELCOME, 60)
         panel.wait_for_page(HOME_PAGE)
         panel.evaluate(f"location.href = '{PAGE}'")
