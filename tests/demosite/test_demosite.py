@@ -488,6 +488,40 @@ class LifecycleTest(unittest.TestCase):
                 self.assertEqual(site.stop(sig), (0, ""))
                 conn.close()
 
+    def test_extra_folder_served_below_its_prefix_only(self):
+        with tempfile.TemporaryDirectory() as work:
+            extra = os.path.join(work, "extra")
+            os.makedirs(extra)
+            with open(os.path.join(extra, "a.wsz"), "wb") as f:
+                f.write(b"PK\x05\x06" + bytes(18))
+            with open(os.path.join(work, "outside.htm"), "w") as f:
+                f.write("<title>outside</title>")
+            site = DemoSite("--extra", extra)
+            try:
+                cases = [  # host, path, status
+                    (SITE, "/extra/a.wsz", 200),
+                    (SITE, "/extra/../outside.htm", 404),
+                    (SITE, "/extra/%2e%2e/outside.htm", 404),
+                    (SITE, "/a.wsz", 404),
+                    (FORUM, "/extra/a.wsz", 404),
+                ]
+                for host, path, status in cases:
+                    with self.subTest(host=host, path=path):
+                        response, body = site.request(path, host=host)
+                        self.assertEqual(response.status, status)
+                        if status == 200:
+                            self.assertEqual(body, b"PK\x05\x06" + bytes(18))
+                        else:
+                            self.assertNotIn(b"outside", body)
+            finally:
+                self.assertEqual(site.stop(), (0, ""))
+            # Without the option the prefix is just a missing folder of the site's.
+            site = DemoSite()
+            try:
+                self.assertEqual(site.request("/extra/a.wsz")[0].status, 404)
+            finally:
+                self.assertEqual(site.stop(), (0, ""))
+
     def test_bad_command_lines(self):
         for args in (["--fail", "/=teapot"], ["--fail", "/softinfo/kvvelmoria.htm=refuse"],
                      ["--fail", "nothing"], ["--bind", "0.0.0.0"]):
