@@ -69,7 +69,11 @@ bool renameNoReplace(const QString &from, const QString &to)
 
 QString SkinInstaller::folderName(const QString &downloadPath)
 {
-    QString name = QFileInfo(downloadPath).completeBaseName().trimmed();
+    QString name = QFileInfo(downloadPath).completeBaseName();
+    // The folder's path goes into the players' settings files line by line: a line break in
+    // a file's name would write lines of its own there.
+    name.removeIf([](QChar c) { return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format; });
+    name = name.trimmed();
     // A hidden folder would be missing from the players' lists.
     while (name.startsWith(QLatin1Char('.')))
         name.remove(0, 1);

@@ -173,6 +173,10 @@ void TestSkinInstall::folderName_data()
     QTest::newRow("Chinese") << QStringLiteral("/d/蓝色经典.wsz") << QStringLiteral("蓝色经典");
     QTest::newRow("no extension") << QStringLiteral("/d/download") << QStringLiteral("download");
     QTest::newRow("hidden") << QStringLiteral("/d/..wsz") << QStringLiteral("skin");
+    // Audacious keeps the folder in a "skin=" line of its settings, unescaped.
+    QTest::newRow("line breaks") << QStringLiteral("/d/Blue\n[audacious]\r\nshow_interface=FALSE\n.wsz")
+                                 << QStringLiteral("Blue[audacious]show_interface=FALSE");
+    QTest::newRow("only control characters") << QStringLiteral("/d/\n\t.wsz") << QStringLiteral("skin");
 }
 
 void TestSkinInstall::folderName()

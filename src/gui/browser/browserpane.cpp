@@ -143,6 +143,10 @@ void BrowserPane::scheduleHangWatch()
 
 void BrowserPane::stepHangWatch()
 {
+    // The navigation itself asked whether the page may be left; until the user answers, its
+    // process waits for the answer and is not hung.
+    if (m_page->isAskingToLeave())
+        m_hangWatch.probeAnswered(m_hangWatch.probeId(), m_clock.elapsed());
     switch (m_hangWatch.step(m_clock.elapsed())) {
     case HangWatch::Step::Wait:
         break;

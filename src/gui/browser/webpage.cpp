@@ -170,7 +170,9 @@ bool WebPage::runScriptDialog(ScriptDialog::Kind kind, const QUrl &origin, const
                                     QWebEngineView::forPage(this));
     const QPointer<ScriptDialog> guard(dialog);
     m_open = dialog;
+    m_askingToLeave = kind == ScriptDialog::Kind::Leave;
     const bool accepted = waitForAnswer(dialog) == QDialog::Accepted && guard;
+    m_askingToLeave = false;
     if (guard) {
         m_dialogPolicy.answered(m_clock.elapsed(), guard->stopTicked());
         if (accepted && value)

@@ -47,6 +47,9 @@ public:
     void closeDialogsForNavigation();
     void triggerAction(WebAction action, bool checked = false) override;
 
+    // The leave-page question is open: the page's process waits for the user's answer.
+    bool isAskingToLeave() const { return m_open && m_askingToLeave; }
+
     // The text of the engine's leave-page question, which reaches javaScriptConfirm.
     static bool isLeaveQuestion(const QString &message);
 
@@ -73,6 +76,7 @@ private:
     QElapsedTimer m_clock;
     QUrl m_dialogPage; // the page the policy's state belongs to
     QPointer<QDialog> m_open; // the dialog or login question that is open, if any
+    bool m_askingToLeave = false; // m_open is the leave-page question
     // The user has navigated, the page is on its way out: until the new page is in, and at
     // most a few seconds (a navigation that never starts must not silence the page).
     QDeadlineTimer m_leaving{0};

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A page whose script never ends cannot hold the pane: with the real engine against the demo
 // site, each navigation the user asks for ends the hung render process and shows its page in
-// a fresh one, without counting a crash; a page that is only slow over the network is left
-// alone. Prints how long each navigation took from the request to the page.
+// a fresh one, without counting a crash; a page that is only slow over the network, or that
+// waits for the user's answer to the leave-page question, is left alone. Prints how long each
+// navigation took from the request to the page.
 #include "demosite.h"
 #include "enginetest.h"
 #include "gui/browser/browserpane.h"
 #include "gui/browser/hangwatch.h"
+#include "gui/browser/scriptdialog.h"
 #include "gui/browser/webpage.h"
 #include "platform/desktopopener.h"
 
@@ -19,6 +21,7 @@
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineScript>
+#include <QWebEngineView>
 
 #include <csignal>
 #include <memory>
@@ -31,6 +34,7 @@ const QString ProductUrl = QStringLiteral("http://www.kelvore.example/softinfo/k
 const QString SkinIndexUrl = QStringLiteral("http://www.kelvore.example/softad/softad_velmoria_index.htm");
 const QString ForumUrl = QStringLiteral("http://bbs.kelvore.example/");
 const QString EndlessUrl = QStringLiteral("http://www.kelvore.example/test/endless.htm");
+const QString LeaveUrl = QStringLiteral("http://www.kelvore.example/test/leave.htm");
 const QString EndlessTitle = QStringLiteral("无尽脚本测试 - Kelvore 皮肤社区");
 
 // Whether a process is there and not merely waiting to be reaped.
@@ -108,6 +112,7 @@ private slots:
     void reloadRunsHungPageAfresh();
     void crashAfterwardsIsFirstCrash();
     void slowPageIsNotEnded();
+    void leaveQuestionIsNoHang();
 
 private:
     QWebEnginePage *page() const { return m_pane->page(); }
@@ -266,6 +271,82 @@ void TestHangingPage::slowPageIsNotEnded()
     QCOMPARE(terminated.size(), 0);
     QVERIFY(running(pid));
     QCOMPARE(m_site.countRequests(QStringLiteral("www.kelvore.example"), QStringLiteral("/softad/softad_velmoria_index.htm")), 1);
+}
+
+namespace {
+
+// The page's dialog that is shown, if any.
+ScriptDialog *shownScriptDialog()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<ScriptDialog *>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void TestHangingPage::leaveQuestionIsNoHang()
+{
+    LoadLog loadings(page());
+    m_pane->navigate(LeaveUrl);
+    QVERIFY(loadings.waitLoaded(LeaveUrl));
+    // The engine asks before leaving only a page the user has touched.
+    auto *view = qobject_cast<QWebEngineView *>(m_pane->focusProxy());
+    QVERIFY(view);
+    QVERIFY(enginetest::clickElement(view, QStringLiteral("#draft")));
+    QVERIFY(answers(page(), 10000));
+    const qint64 pid = page()->renderProcessPid();
+    QSignalSpy terminated(page(), &QWebEnginePage::renderProcessTerminated);
+
+    // The question is asked from inside the engine and waited for there: it is answered from
+    // the event loop, long past the time after which a process that does not answer would be
+    // ended. The page's process waits for the user's answer: that is no hang.
+    const qint64 answerAfterMs = HangWatch::AnswerWithinMs + HangWatch::ProbeEveryMs + 3000;
+    QElapsedTimer shownFor;
+    bool stayed = false;
+    bool shownUntilAnswered = false;
+    QTimer answerer;
+    answerer.setInterval(50);
+    connect(&answerer, &QTimer::timeout, this, [&] {
+        ScriptDialog *dialog = shownScriptDialog();
+        if (!shownFor.isValid()) {
+            if (dialog)
+                shownFor.start();
+            return;
+        }
+        if (shownFor.elapsed() < answerAfterMs)
+            return;
+        shownUntilAnswered = dialog != nullptr;
+        if (dialog)
+            QTest::keyClick(dialog, Qt::Key_Escape); // 留下
+        stayed = true;
+        answerer.stop();
+    });
+    answerer.start();
+    m_pane->navigate(SkinIndexUrl);
+    QTRY_VERIFY_WITH_TIMEOUT(stayed, 60000);
+    QVERIFY(shownUntilAnswered);
+    QTRY_VERIFY_WITH_TIMEOUT(!shownScriptDialog(), 10000);
+    QVERIFY(answers(page(), 10000));
+    QCOMPARE(terminated.size(), 0);
+    QCOMPARE(page()->renderProcessPid(), pid);
+    QCOMPARE(page()->url(), QUrl(LeaveUrl));
+
+    // Asked again and let go, the page is left.
+    loadings.clear();
+    QTimer leaver;
+    leaver.setInterval(50);
+    connect(&leaver, &QTimer::timeout, this, [&] {
+        if (ScriptDialog *dialog = shownScriptDialog()) {
+            QTest::keyClick(dialog, Qt::Key_Return); // 离开
+            leaver.stop();
+        }
+    });
+    leaver.start();
+    m_pane->navigate(SkinIndexUrl);
+    QVERIFY(loadings.waitLoaded(SkinIndexUrl));
 }
 
 int main(int argc, char *argv[])
