@@ -16,12 +16,20 @@ namespace {
 
 constexpr std::array Handled{SIGTERM, SIGINT, SIGHUP};
 int s_pipe[2] = {-1, -1};
-std::atomic_flag s_received; // clear until the first signal
+std::atomic<int> s_first{0}; // the first signal taken in; 0 until then
+static_assert(std::atomic<int>::is_always_lock_free, "read and written in a signal handler");
 
 extern "C" void onTerminationSignal(int signalNumber)
 {
     const int savedErrno = errno;
-    if (s_received.test_and_set()) {
+    int first = 0;
+    if (!s_first.compare_exchange_strong(first, signalNumber)) {
+        // A logout sends SIGHUP right after SIGTERM to every process of the session: that is
+        // the same request, and the clean shutdown, which writes the logins out, goes on.
+        if (first == SIGTERM && signalNumber == SIGHUP) {
+            errno = savedErrno;
+            return;
+        }
         // The signal stays blocked until this handler returns; then its default action ends
         // the process.
         ::signal(signalNumber, SIG_DFL);

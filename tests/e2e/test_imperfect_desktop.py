@@ -201,7 +201,7 @@ class Logout(PanelTestCase):
 
     def test_a_second_signal_ends_a_hanging_shutdown(self):
         # The engine's zygote stopped: the engine's shutdown waits for it for ever.
-        for first, second in ((signal.SIGINT, signal.SIGINT), (signal.SIGTERM, signal.SIGHUP)):
+        for first, second in ((signal.SIGINT, signal.SIGINT), (signal.SIGTERM, signal.SIGINT)):
             with self.subTest(first=first.name, second=second.name):
                 self.home = os.path.join(self.tmp, f"home-{first.name}-{second.name}")
                 panel = self.start(self.bus())

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The termination signals with real signals sent to a real child process: the first starts
 // the clean shutdown, a further one ends the process at once, however long that shutdown
-// takes. The child is this program again, started with KV_SIGNAL_CHILD set.
+// takes; only the SIGHUP that a logout sends right after its SIGTERM leaves the shutdown be. The child is this program again, started with KV_SIGNAL_CHILD set.
 //
 // When the second signal comes after the first has been taken in is drawn from a seed that
 // the test prints; KV_TEST_SEED replays a run.
@@ -84,7 +84,9 @@ void TestTerminationSignals::secondSignalEndsAtOnce_data()
     QTest::newRow("Ctrl+C twice, the shutdown hangs") << QByteArray("hang") << QList<int>{SIGINT, SIGINT} << SIGINT;
     QTest::newRow("SIGTERM twice, the shutdown hangs")
         << QByteArray("hang") << QList<int>{SIGTERM, SIGTERM} << SIGTERM;
-    QTest::newRow("SIGHUP after SIGTERM") << QByteArray("hang") << QList<int>{SIGTERM, SIGHUP} << SIGHUP;
+    // A logout's pair: the SIGHUP does not cut the shutdown short, a signal after it does.
+    QTest::newRow("SIGHUP after SIGTERM, then SIGTERM")
+        << QByteArray("hang") << QList<int>{SIGTERM, SIGHUP, SIGTERM} << SIGTERM;
     QTest::newRow("SIGTERM after SIGHUP") << QByteArray("hang") << QList<int>{SIGHUP, SIGTERM} << SIGTERM;
     QTest::newRow("SIGINT after SIGTERM") << QByteArray("hang") << QList<int>{SIGTERM, SIGINT} << SIGINT;
 }
@@ -106,11 +108,12 @@ void TestTerminationSignals::secondSignalEndsAtOnce()
 
     QVERIFY(::kill(pid, sent.first()) == 0);
     QCOMPARE(nextLine(child), QByteArray("received ") + QByteArray::number(sent.first()));
-    if (sent.size() > 1) {
-        // The shutdown has begun and hangs: the program still runs.
+    // The shutdown has begun and hangs: the program still runs. Of signals pending together
+    // the lower number comes first, so a SIGHUP before a SIGTERM is taken in before it.
+    for (qsizetype i = 1; i < sent.size(); ++i) {
         QCOMPARE(child.state(), QProcess::Running);
         QThread::usleep(m_random.bounded(20000u));
-        QVERIFY(::kill(pid, sent.at(1)) == 0);
+        QVERIFY(::kill(pid, sent.at(i)) == 0);
     }
     QVERIFY(child.waitForFinished(30000));
     if (killedBy == 0) {
