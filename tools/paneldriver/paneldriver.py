@@ -12,6 +12,7 @@ home). Standard library only. As a command it serves scripts/session.sh:
                                      address and process id, one a line
 """
 import base64
+import collections
 import ctypes
 import ctypes.util
 import json
@@ -271,7 +272,16 @@ class Panel:
             e.update(env)
         self.env = e
         self.proc = subprocess.Popen([exe], env=e, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                     text=True, start_new_session=True)
+                                     text=True, errors="replace", start_new_session=True)
+        # Read all the time: a full pipe would stop the program at its next message (a page
+        # that logs to its console writes a line per call). The last lines are kept.
+        self.stderr_tail = collections.deque(maxlen=500)
+        self._stderr_reader = threading.Thread(target=self._read_stderr, daemon=True)
+        self._stderr_reader.start()
+
+    def _read_stderr(self):
+        for line in self.proc.stderr:
+            self.stderr_tail.append(line.rstrip("\n"))
 
     @property
     def pid(self):
@@ -376,6 +386,10 @@ class Panel:
             except subprocess.TimeoutExpired:
                 os.killpg(self.proc.pid, signal.SIGKILL)
                 self.proc.wait()
+        # The engine's helpers may hold the pipe a little longer; the reader ends with them.
+        self._stderr_reader.join(10)
+        if not self._stderr_reader.is_alive():
+            self.proc.stderr.close()
 
     def session_processes(self):
         """The program and every process it started: they share the session it leads, and

@@ -74,9 +74,12 @@ WebPage::WebPage(QWebEngineProfile *profile, DesktopOpenerPort &desktop, QObject
     connect(this, &QWebEnginePage::authenticationRequired, this, &WebPage::onAuthenticationRequired);
     connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
-            onLoadStarted(info.url());
-        else
-            m_leaving = QDeadlineTimer(0);
+            return;
+        m_leaving = QDeadlineTimer(0);
+        // Only once the new page is in: until then the old one runs on, and its stopped
+        // dialogs must not show again (one would hold its process, and the navigation with it).
+        if (info.status() != QWebEngineLoadingInfo::LoadStoppedStatus)
+            onPageLoaded(url());
     });
     // The new page is in: whatever the old one still had open belongs to nobody.
     connect(this, &QWebEnginePage::urlChanged, this, [this] {
@@ -202,7 +205,7 @@ void WebPage::onAuthenticationRequired(const QUrl &requestUrl, QAuthenticator *a
     delete guard.data();
 }
 
-void WebPage::onLoadStarted(const QUrl &url)
+void WebPage::onPageLoaded(const QUrl &url)
 {
     if (pageOf(url) != m_dialogPage) {
         m_dialogPage = pageOf(url);

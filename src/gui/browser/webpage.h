@@ -65,7 +65,7 @@ private:
     void onFeaturePermissionRequested(const QUrl &securityOrigin, Feature feature);
     void onCertificateError(const QWebEngineCertificateError &error);
     void onAuthenticationRequired(const QUrl &requestUrl, QAuthenticator *authenticator);
-    void onLoadStarted(const QUrl &url);
+    void onPageLoaded(const QUrl &url);
     // Shows a script dialog and waits for it; true for 确定 (or 离开).
     bool runScriptDialog(ScriptDialog::Kind kind, const QUrl &origin, const QString &message, const QString &defaultValue,
                          QString *value);
