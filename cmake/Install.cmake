@@ -15,6 +15,8 @@ set(KV_SYSTEM_DATA_DIR /usr/share CACHE PATH
 set(KV_APP_ID org.kelvore.Kvvelmoria)
 
 install(TARGETS kvvelmoria RUNTIME DESTINATION .)
+# The browser pane and engine, loaded by the program from its own folder.
+install(TARGETS kvvelmoria-browser LIBRARY DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/assets/kverror.mht DESTINATION .)
 
 # The launcher link follows Debian's rule for links: relative within one top-level folder

@@ -2,7 +2,7 @@
 // The floor the panel is measured against: the smallest Qt WebEngine program that shows one
 // view of the panel's client size with the panel's first page. It prints when that page has
 // loaded, in the same form as the panel's start-up trace.
-#include "app/loadtrace.h"
+#include "core/tracemark.h"
 #include "communityaddresses.h"
 #include "gui/mainwindow.h"
 

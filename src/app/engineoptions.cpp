@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engineoptions.h"
 
-#include <QQuickWindow>
+#include <QtGlobal>
 
 #include <algorithm>
 
@@ -21,7 +21,6 @@ constexpr const char *GlIntegrationVariables[] = {"QT_XCB_GL_INTEGRATION", "QT_W
 EngineOptions::EngineOptions(int argc, char *argv[])
     : m_args(argv, argv + argc)
 {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     // Nothing in this process draws with GL, yet the platform loads its GL integration, and
     // with it the GL driver, while QApplication starts: on X about 90 ms and 35 MiB PSS.
     // A user's own choice stands.

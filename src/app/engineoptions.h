@@ -8,8 +8,9 @@
 namespace kv {
 
 // How the browser engine runs in this program. The pane shows plain community pages:
-// software compositing, in the engine and in Qt Quick under the view, starts the page sooner
-// and keeps the GL driver out of every process (bench/README.md has the figures).
+// software compositing in the engine (and in Qt Quick under the view, which the browser pane
+// sets) starts the page sooner and keeps the GL driver out of every process (bench/README.md
+// has the figures).
 // Construct before QApplication and hand it argc() and argv().
 //
 // Some of these settings travel in the environment. They are set here, before any thread runs,

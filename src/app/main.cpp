@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/browsermodule.h"
 #include "app/commandline.h"
 #include "app/displayguard.h"
 #include "app/engineoptions.h"
 #include "app/useskincommand.h"
 #include "gui/accessibility.h"
-#include "gui/browser/browserpane.h"
-#include "gui/browser/webprofile.h"
+#include "core/profilecheck.h"
+#include "gui/browserpanehost.h"
 #include "gui/mainwindow.h"
 #include "gui/pictureloader.h"
 #include "gui/translations.h"
@@ -58,7 +59,7 @@ int main(int argc, char *argv[])
     kv::Translations::installChinese(application);
     kv::Accessibility::install();
 
-    kv::LinuxApplication app(kv::WebProfile::storageFolder());
+    kv::LinuxApplication app(kv::ProfileCheck::storageFolder());
     kv::DBusAutomation automation;
     kv::DesktopOpener desktop;
     const kv::DesktopLauncher launcher(userEnvironment);
@@ -67,11 +68,12 @@ int main(int argc, char *argv[])
     const std::unique_ptr<kv::SkinUse> skins = kv::makeSkinUse();
     kv::MainWindow window({app, automation, desktop, pictureLoader, kv::AnsiCodePage::system()});
     window.browserPane()->setSkinUse(skins.get());
+    window.setWebPaneFactory(&kv::BrowserModule::createPane);
     app.setOnEnd([&window] { window.hide(); });
     QObject::connect(&terminationSignals, &kv::TerminationSignals::received, &window, [&window] { window.endProgram(); });
 #ifdef KV_STARTUP_TRACE
     kv::traceMark("window-built");
-    kv::traceStartup(&window, window.browserPane());
+    kv::traceStartup(&window);
 #endif
 
     window.load();

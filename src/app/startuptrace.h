@@ -1,17 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "loadtrace.h"
+#include "core/tracemark.h"
 
 class QWidget;
 
 namespace kv {
 
-class BrowserPane;
-
-// Benchmark builds only (KV_STARTUP_TRACE). Marks the window's first paint, the steps of the
-// engine's creation, the page's load start, first progress, first frame in the pane, and the
-// first loadFinished.
-void traceStartup(QWidget *window, BrowserPane *pane);
+// Benchmark builds only (KV_STARTUP_TRACE). Marks the window's first paint; the browser
+// module marks the engine's and the page's steps itself.
+void traceStartup(QWidget *window);
 
 } // namespace kv

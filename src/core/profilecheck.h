@@ -50,6 +50,11 @@ public:
         QString movedCookieStore;
     };
 
+    // Where the panel's browser profile keeps logins, cache and local storage between runs
+    // (where the engine puts a profile of its name by default, so earlier logins stay); the
+    // single-instance guard locks this folder too. The application's name must be set.
+    static QString storageFolder();
+
     static Result run(const QString &folder, ProfileFolderPort &port, const QDateTime &now);
 
 private:

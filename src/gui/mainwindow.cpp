@@ -7,7 +7,7 @@
 #include "core/texts.h"
 #include "core/windowplacement.h"
 #include "cursorfile.h"
-#include "gui/browser/browserpane.h"
+#include "browserpanehost.h"
 #include "texts.h"
 #include "windowcolours.h"
 
@@ -80,12 +80,12 @@ MainWindow::MainWindow(const ProgramPorts &program, QWidget *parent)
     m_frame->setGeometry(FrameGeometry);
     createButtons();
 
-    m_pane = new BrowserPane(program.desktop, this);
+    m_pane = new BrowserPaneHost(program.desktop, this);
     m_pane->setGeometry(PaneGeometry);
     setFocusProxy(m_pane);
-    connect(m_pane, &BrowserPane::navigationFailed, this,
+    connect(m_pane, &BrowserPaneHost::navigationFailed, this,
             [this](const QString &address) { dispatch([&] { m_controller->onNavigationFailed(address); }); });
-    connect(m_pane, &BrowserPane::pageKeepsCrashing, this, [this] { dispatch([&] { m_controller->onPageKeepsCrashing(); }); });
+    connect(m_pane, &BrowserPaneHost::pageKeepsCrashing, this, [this] { dispatch([&] { m_controller->onPageKeepsCrashing(); }); });
 
     createShortcuts();
 
@@ -240,9 +240,10 @@ void MainWindow::paintEvent(QPaintEvent *event)
     QWidget::paintEvent(event);
     if (!m_painted) {
         m_painted = true;
-        // The window is on screen first; the browser engine starts right after.
-        if (m_startEngineAfterFirstPaint)
-            QTimer::singleShot(0, m_pane, &BrowserPane::createEngine);
+        // The window is on screen first; the browser pane, and the engine with it, comes right
+        // after.
+        if (m_paneFactory)
+            QTimer::singleShot(0, m_pane, [this] { m_pane->createPane(m_paneFactory); });
     }
 }
 

@@ -3,16 +3,18 @@
 
 #include "core/panelcontroller.h"
 #include "core/ports.h"
+#include "gui/browser/webpane.h"
 #include "noticebox.h"
 #include "picturebuttoncolumn.h"
 
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 
 namespace kv {
 
-class BrowserPane;
+class BrowserPaneHost;
 class ButtonFrame;
 
 // The main window: builds the controls with their stored properties and forwards the
@@ -32,15 +34,16 @@ public:
     void showCentred();
     // Ends the program the way the exit button does (a logout, Ctrl+C).
     void endProgram();
-    // Whether the browser engine starts by itself once the window has been painted.
-    void setStartEngineAfterFirstPaint(bool on) { m_startEngineAfterFirstPaint = on; }
+    // What makes the browser pane, right after the window's first paint; none (the default):
+    // the pane's place stays empty until someone calls browserPane()->createPane().
+    void setWebPaneFactory(WebPaneFactory factory) { m_paneFactory = std::move(factory); }
 
     void setTitle(const QString &title) override;
     float clientWidth() const override;
     float clientHeight() const override;
 
     ButtonFrame *buttonFrame() const { return m_frame; }
-    BrowserPane *browserPane() const { return m_pane; }
+    BrowserPaneHost *browserPane() const { return m_pane; }
     PictureButton *pictureButton(int index) const { return m_buttons.at(index); }
     PanelController &controller() { return *m_controller; }
 
@@ -57,12 +60,12 @@ private:
     void dispatch(Handler &&handler);
 
     ButtonFrame *m_frame = nullptr;
-    BrowserPane *m_pane = nullptr;
+    BrowserPaneHost *m_pane = nullptr;
     PictureButtonColumn m_buttons;
     NoticeBox m_noticeBox;
     ApplicationPort &m_application;
     std::unique_ptr<PanelController> m_controller;
-    bool m_startEngineAfterFirstPaint = true;
+    WebPaneFactory m_paneFactory;
     bool m_painted = false;
     bool m_centreWithFrame = false;
 };

@@ -26,4 +26,7 @@ inline const QString sayingsLabel = QStringLiteral("妙文妙语");
 inline const QString mmsPicturesLabel = QStringLiteral("QQ彩信");
 inline const QString exitLabel = QStringLiteral("退出系统");
 
+// In the pane's place when the browser module cannot be loaded (a broken installation).
+inline const QString browserMissing = QStringLiteral("网页浏览组件无法加载，网页不能显示。请重新安装 kvvelmoria。");
+
 } // namespace kv::GuiTexts

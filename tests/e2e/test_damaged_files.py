@@ -6,7 +6,6 @@ with the build folder as the first argument."""
 import glob
 import hashlib
 import os
-import shutil
 import stat
 import subprocess
 import sys
@@ -14,8 +13,8 @@ import unittest
 from unittest import mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from test_panel import BUTTON_CENTRES, EXE, HOME_PAGE, PanelTestCase  # noqa: E402
-from paneldriver import FORUM_HOST, stop_child, wait_for  # noqa: E402
+from test_panel import BUILD_DIR, BUTTON_CENTRES, HOME_PAGE, PanelTestCase  # noqa: E402
+from paneldriver import copy_program, FORUM_HOST, stop_child, wait_for  # noqa: E402
 
 FORUM = f"http://{FORUM_HOST}/"
 USER = "皮肤收藏家"
@@ -125,9 +124,7 @@ class DamagedFiles(PanelTestCase):
         for name, make in cases.items():
             with self.subTest(name):
                 folder = os.path.join(self.tmp, "program-" + str(len(name)))
-                os.makedirs(folder)
-                shutil.copy(EXE, folder)
-                exe = os.path.join(folder, "kvvelmoria")
+                exe = copy_program(BUILD_DIR, folder)
                 make(os.path.join(folder, "kverror.mht"))
                 self.site.fail("/softinfo/kvvelmoria.htm", "500")
                 panel = self.start(self.bus(), exe=exe)

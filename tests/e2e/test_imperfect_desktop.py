@@ -3,7 +3,6 @@
 unusable runtime folder, a hostile page, a page whose script never ends, a logout's signals,
 a crashed renderer, a broken error page and no display at all. Run by CTest with the build folder as the first argument."""
 import os
-import shutil
 import signal
 import subprocess
 import sys
@@ -13,7 +12,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from test_panel import (BUILD_DIR, BUTTON_CENTRES, EXE, HOME_PAGE, WELCOME,  # noqa: E402
                         PanelTestCase)
-from paneldriver import FORUM_HOST, SITE_HOST, RootEvents, process_kind, seeded_random, wait_for  # noqa: E402
+from paneldriver import copy_program, FORUM_HOST, SITE_HOST, RootEvents, process_kind, seeded_random, wait_for  # noqa: E402
 
 FORUM = f"http://{FORUM_HOST}/"
 USER = "皮肤收藏家"
@@ -265,11 +264,10 @@ class BrokenErrorPage(PanelTestCase):
         for name, make in cases.items():
             with self.subTest(name):
                 folder = os.path.join(self.tmp, name.replace(" ", "-"))
-                os.makedirs(folder)
-                shutil.copy(EXE, folder)
+                exe = copy_program(BUILD_DIR, folder)
                 make(os.path.join(folder, "kverror.mht"))
                 self.site.fail("/softinfo/kvvelmoria.htm", "500")
-                panel = self.start(self.bus(), exe=os.path.join(folder, "kvvelmoria"))
+                panel = self.start(self.bus(), exe=exe)
                 panel.wait_for_window()
                 # A plain notice of the program's own; never a blank pane or a folder listing.
                 page = wait_for(lambda: (lambda p: p if p and p.get("title") == "无法打开社区页面" else None)(

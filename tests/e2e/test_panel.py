@@ -12,7 +12,7 @@ import unittest
 
 BUILD_DIR = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else os.path.abspath("build")
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "paneldriver"))
-from paneldriver import DemoSite, Panel, RootEvents, SessionBus, PANE_ORIGIN, SITE_HOST, FORUM_HOST, wait_for  # noqa: E402
+from paneldriver import copy_program, DemoSite, Panel, RootEvents, SessionBus, PANE_ORIGIN, SITE_HOST, FORUM_HOST, wait_for  # noqa: E402
 
 EXE = os.path.join(BUILD_DIR, "kvvelmoria")
 os.environ["KV_SCREENSHOT_TOOL"] = os.path.join(BUILD_DIR, "tools", "screenshot", "kvscreenshot")
@@ -245,8 +245,7 @@ class ErrorPage(PanelTestCase):
 
     def test_error_page_found_beside_the_program_started_through_a_link(self):
         folder = os.path.join(self.tmp, "opt")
-        os.makedirs(folder)
-        shutil.copy(EXE, folder)
+        copy_program(BUILD_DIR, folder)
         shutil.copy(os.path.join(BUILD_DIR, "kverror.mht"), folder)
         link = os.path.join(self.tmp, "kvvelmoria-link")
         os.symlink(os.path.join(folder, "kvvelmoria"), link)

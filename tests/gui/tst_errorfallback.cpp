@@ -6,6 +6,8 @@
 #include "fakeports.h"
 #include "gui/browser/browserpane.h"
 #include "gui/browser/webpage.h"
+#include "gui/browser/webpanefactory.h"
+#include "gui/browserpanehost.h"
 #include "gui/mainwindow.h"
 #include "gui/pictureloader.h"
 #include "gui/translations.h"
@@ -41,6 +43,7 @@ private slots:
 private:
     void settle(const QString &lastUrl);
     bool paneShowsPicture();
+    QWebEnginePage *page() const { return static_cast<BrowserPane *>(m_window->browserPane()->pane())->page(); }
 
     DemoSite m_site;
     QTemporaryDir m_programFolder; // holds kverror.mht
@@ -66,11 +69,10 @@ void TestErrorFallback::initTestCase()
     m_app = std::make_unique<FakeApplication>(m_journal, m_failures);
     m_automation = std::make_unique<FakeAutomation>(m_journal, m_failures);
     m_window = std::make_unique<MainWindow>(ProgramPorts{*m_app, *m_automation, m_desktop, m_pictures, m_codePage});
-    m_window->setStartEngineAfterFirstPaint(false);
     m_window->showCentred();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_window->browserPane()->createEngine();
-    connect(m_window->browserPane()->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+    QVERIFY(m_window->browserPane()->createPane(&createWebPane));
+    connect(page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
         if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
             m_events << LoadEvent{info.url().toString(), info.status()};
     });
@@ -104,7 +106,7 @@ void TestErrorFallback::settle(const QString &lastUrl)
 // its picture has been painted.
 bool TestErrorFallback::paneShowsPicture()
 {
-    BrowserPane *pane = m_window->browserPane();
+    BrowserPaneHost *pane = m_window->browserPane();
     const QImage shot = pane->screen()->grabWindow(m_window->winId(), pane->x(), pane->y(), pane->width(), pane->height()).toImage();
     int coloured = 0;
     for (int y = 0; y < shot.height(); y += 4) {
@@ -144,7 +146,7 @@ void TestErrorFallback::productPageFails()
     // cannot run in a saved page, so the text comes from the engine itself.
     QString text;
     bool done = false;
-    m_window->browserPane()->page()->toPlainText([&](const QString &t) {
+    page()->toPlainText([&](const QString &t) {
         text = t;
         done = true;
     });
@@ -226,7 +228,7 @@ void TestErrorFallback::failureReportsTheNavigatedText()
     QFETCH(QString, address);
     QVERIFY(m_site.fail(QStringLiteral("/softinfo/kvvelmoria.htm"), QStringLiteral("500")));
     QStringList reported;
-    const auto connection = connect(m_window->browserPane(), &BrowserPane::navigationFailed, this,
+    const auto connection = connect(m_window->browserPane(), &BrowserPaneHost::navigationFailed, this,
                                     [&](const QString &text) { reported << text; });
     m_window->browserPane()->navigate(address);
     QTRY_VERIFY_WITH_TIMEOUT(!reported.isEmpty(), 20000);

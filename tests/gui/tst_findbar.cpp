@@ -7,6 +7,8 @@
 #include "gui/browser/browserpane.h"
 #include "gui/browser/findbar.h"
 #include "gui/browser/webpage.h"
+#include "gui/browser/webpanefactory.h"
+#include "gui/browserpanehost.h"
 #include "gui/mainwindow.h"
 #include "gui/pictureloader.h"
 #include "platform/desktopopener.h"
@@ -40,11 +42,10 @@ void TestFindBar::findsStepsAndCloses()
     PictureLoader pictures;
     AnsiCodePage codePage("UTF-8");
     MainWindow window(ProgramPorts{app, automation, desktop, pictures, codePage});
-    window.setStartEngineAfterFirstPaint(false);
     window.showCentred();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    BrowserPane *pane = window.browserPane();
-    pane->createEngine();
+    QVERIFY(window.browserPane()->createPane(&createWebPane));
+    auto *pane = static_cast<BrowserPane *>(window.browserPane()->pane());
     QSignalSpy loaded(pane->page(), &QWebEnginePage::loadFinished);
     pane->navigate(Community::HomePageUrl);
     QVERIFY(loaded.wait(30000));

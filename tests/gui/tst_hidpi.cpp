@@ -34,7 +34,6 @@ struct Fixture
 
     Fixture()
     {
-        window.setStartEngineAfterFirstPaint(false); // layout needs no browser engine
         window.load();
         // Not placed: at 200 % the window is larger than the test's screen and would shrink to
         // fit it; here only its drawing in logical pixels counts.

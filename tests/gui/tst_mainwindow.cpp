@@ -3,7 +3,7 @@
 // the resize rule driven by real window events, the notice and the default browser.
 #include "communityaddresses.h"
 #include "fakeports.h"
-#include "gui/browser/browserpane.h"
+#include "gui/browserpanehost.h"
 #include "gui/buttonframe.h"
 #include "gui/mainwindow.h"
 #include "gui/pictureloader.h"
@@ -45,7 +45,6 @@ struct Fixture
 
     explicit Fixture(bool loadAndShow = true)
     {
-        window.setStartEngineAfterFirstPaint(false); // layout needs no browser engine
         if (loadAndShow) {
             window.load();
             window.showCentred();

@@ -9,7 +9,8 @@ import pathlib
 import re
 import sys
 
-# The layers, lowest first. gui/browser is below gui: the window holds the pane.
+# The layers, lowest first. gui/browser is below gui: the window holds the pane's place and
+# knows the pane through gui/browser/webpane.h, a header; the pane itself is a module.
 ALLOWED = {
     "settings": set(),
     "skins": set(),

@@ -20,6 +20,7 @@ import os
 import random
 import re
 import shlex
+import shutil
 import signal
 import socket
 import subprocess
@@ -71,6 +72,15 @@ def stop_child(proc, timeout=10):
         except subprocess.TimeoutExpired:
             proc.kill()
             proc.wait()
+
+
+def copy_program(build_dir, folder):
+    """Puts the program into folder as an installation has it, the browser module beside the
+    executable; the error page is the caller's to place. Returns the executable's path."""
+    os.makedirs(folder, exist_ok=True)
+    for name in ("kvvelmoria", "kvvelmoria-browser.so"):
+        shutil.copy(os.path.join(build_dir, name), folder)
+    return os.path.join(folder, "kvvelmoria")
 
 
 def free_port():

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "browserpane.h"
 
+#include "core/pageaddress.h"
 #include "core/panelsettings.h"
 #include "core/platformerror.h"
 #include "core/profilecheck.h"
@@ -19,6 +20,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QQuickWindow>
 #include <QResizeEvent>
 #include <QStandardPaths>
 #include <QTimer>
@@ -55,15 +57,6 @@ QUrl withoutDefaultPort(QUrl url)
     if (defaultPort != -1 && url.port() == defaultPort)
         url.setPort(-1);
     return url;
-}
-
-// The address as the page understands it: absolute local paths become file URLs.
-QUrl toUrl(const QString &address)
-{
-    // QUrl(path) would turn '#', '%' or spaces in a file name into a different address.
-    if (address.startsWith(QLatin1Char('/')))
-        return QUrl::fromLocalFile(address);
-    return QUrl(address);
 }
 
 // A saved page of the program's own is small; a bigger file is not one to show.
@@ -108,7 +101,7 @@ BrowserPane::~BrowserPane()
 
 void BrowserPane::navigate(const QString &address)
 {
-    const QUrl url = toUrl(address);
+    const QUrl url = PageAddress::toUrl(address);
     if (!url.isValid())
         throw PlatformError("invalid address");
     m_navigated.append({url, address});
@@ -179,7 +172,7 @@ void BrowserPane::endHungProcess()
 
 void BrowserPane::load(const QString &address)
 {
-    const QUrl url = toUrl(address);
+    const QUrl url = PageAddress::toUrl(address);
     if (url.isLocalFile()) {
         const QString path = url.toLocalFile();
         // A missing file is left to the engine, which reports the failure; anything else
@@ -208,28 +201,17 @@ void BrowserPane::showNotice()
     m_page->setHtml(BrowserTexts::noticePage, QUrl(QStringLiteral("about:blank")));
 }
 
-void BrowserPane::setWidth(float width)
-{
-    if (!(width >= 0))
-        throw PlatformError("invalid width");
-    resize(qRound(width), height());
-}
-
-void BrowserPane::setHeight(float height)
-{
-    if (!(height >= 0))
-        throw PlatformError("invalid height");
-    resize(width(), qRound(height));
-}
-
 void BrowserPane::createEngine()
 {
     if (m_view)
         return;
+    // The view's Qt Quick scene is drawn in software, as the engine's own frames are: the pane
+    // shows plain pages, and no GL driver gets loaded for it (bench/README.md has the figures).
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     // Checked before the engine opens anything there; the user hears of a problem once, in a
     // notice that keeps nothing waiting.
     ProfileFolder folder;
-    const ProfileCheck::Result profile = ProfileCheck::run(WebProfile::storageFolder(), folder, QDateTime::currentDateTime());
+    const ProfileCheck::Result profile = ProfileCheck::run(ProfileCheck::storageFolder(), folder, QDateTime::currentDateTime());
     m_profile = WebProfile::create(this, profile.folderUsable);
     if (!profile.notice.isEmpty())
         showProfileNotice(profile.notice);

@@ -3,6 +3,7 @@
 
 #include "core/ports.h"
 #include "hangwatch.h"
+#include "webpane.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -37,7 +38,7 @@ class WebPage;
 // A navigation the user asks for always wins: when the page's render process no longer
 // answers (a script that never ends), the pane ends that process and carries the navigation
 // out in a fresh one; that is no crash.
-class BrowserPane : public QWidget, public BrowserPanePort
+class BrowserPane : public QWidget, public WebPane
 {
     Q_OBJECT
 public:
@@ -45,23 +46,21 @@ public:
     explicit BrowserPane(DesktopOpenerPort &desktop, QWidget *parent = nullptr);
     ~BrowserPane() override;
 
+    QWidget *widget() override { return this; }
     void navigate(const QString &address) override;
-    void setWidth(float width) override;
-    void setHeight(float height) override;
 
     // What uses a downloaded skin; none (the default): no download is offered as a skin.
     // Takes effect when the engine is created.
     void setSkinUse(SkinUse *skins) { m_skins = skins; }
     void createEngine();
 
-    // What the browser keys do.
-    void reload();
-    void back();
-    void forward();
-    void zoomIn();
-    void zoomOut();
-    void resetZoom();
-    void openFindBar();
+    void reload() override;
+    void back() override;
+    void forward() override;
+    void zoomIn() override;
+    void zoomOut() override;
+    void resetZoom() override;
+    void openFindBar() override;
     FindBar *findBar() const { return m_findBar; }
     QWebEngineView *view() const { return m_view; }
     WebPage *page() const { return m_page; }

@@ -1,21 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "webprofile.h"
 
-#include <QStandardPaths>
+#include "core/profilecheck.h"
+
 #include <QWebEngineProfile>
 
 namespace kv::WebProfile {
 
 namespace {
+// The last part of ProfileCheck::storageFolder(), where the engine puts a profile of this name.
 const QString StorageName = QStringLiteral("kvvelmoria");
 } // namespace
-
-QString storageFolder()
-{
-    // Where the engine puts a profile of this name by default, so that earlier logins stay.
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/QtWebEngine/")
-        + StorageName;
-}
 
 QWebEngineProfile *create(QObject *parent, bool folderUsable)
 {
@@ -23,7 +18,7 @@ QWebEngineProfile *create(QObject *parent, bool folderUsable)
     if (folderUsable) {
         profile = new QWebEngineProfile(StorageName, parent);
         // The engine's own choice, made explicit: the single-instance guard locks this folder.
-        profile->setPersistentStoragePath(storageFolder());
+        profile->setPersistentStoragePath(ProfileCheck::storageFolder());
         profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
     } else {
         profile = new QWebEngineProfile(parent);

@@ -1,16 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QString>
-
 class QObject;
 class QWebEngineProfile;
 
 namespace kv::WebProfile {
-
-// Where the panel's profile keeps logins, cache and local storage between runs; the
-// single-instance guard locks this folder too (the application's name must be set).
-QString storageFolder();
 
 // The panel's own persistent browser profile: logins, cache and local storage survive a
 // restart, as users of the community's forum expect. Where its folder cannot be used at all

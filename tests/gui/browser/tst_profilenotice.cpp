@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The browser pane with a profile folder it cannot keep: one notice that blocks nothing, with
 // the folder and the reason, and a page shown all the same. The real pane and engine.
+#include "core/profilecheck.h"
 #include "core/texts.h"
 #include "enginetest.h"
 #include "gui/browser/browserpane.h"
@@ -45,7 +46,7 @@ void TestProfileNotice::notice()
 {
     QFETCH(QString, setup);
     QFETCH(QString, reason);
-    const QString folder = WebProfile::storageFolder();
+    const QString folder = ProfileCheck::storageFolder();
     QVERIFY(folder.startsWith(dataHome->path()));
     QDir(folder).removeRecursively();
     QFile::remove(folder);

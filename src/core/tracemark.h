@@ -6,8 +6,9 @@
 
 namespace kv {
 
-// Benchmark builds only: one start-up event on stderr ("kvtrace NAME NS", monotonic clock),
-// which the start-up benchmark turns into phases.
+// Start-up trace of benchmark builds (KV_STARTUP_TRACE) and of the benchmark's baselines: one
+// event on stderr ("kvtrace NAME NS", monotonic clock), which the start-up benchmark turns into
+// phases.
 inline void traceMark(const char *name)
 {
     timespec now{};

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "browsermodule.h"
+
+#include <QCoreApplication>
+#include <QPluginLoader>
+#include <QtDebug>
+
+#ifdef KV_STARTUP_TRACE
+#include "core/tracemark.h"
+#endif
+
+namespace kv::BrowserModule {
+
+QString path()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/kvvelmoria-browser.so");
+}
+
+WebPane *createPane(QWidget *parent, const WebPaneContext &context)
+{
+    // Never unloaded: the engine it holds lives until the program ends.
+    QPluginLoader loader(path());
+    QObject *instance = loader.instance();
+#ifdef KV_STARTUP_TRACE
+    traceMark("browser-module");
+#endif
+    auto *module = qobject_cast<WebPaneModule *>(instance);
+    if (!module) {
+        qWarning("kvvelmoria: the browser module cannot be used: %s",
+                 qUtf8Printable(instance ? QStringLiteral("%1 is not this version's browser module").arg(path())
+                                         : loader.errorString()));
+        return nullptr;
+    }
+    return module->create(parent, context);
+}
+
+} // namespace kv::BrowserModule
