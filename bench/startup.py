@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Start-up benchmark: the panel against a bare Qt WebEngine view (kvbaseline).
+"""Start-up benchmark: the panel against a bare Qt WebEngine view (kvbaseline) and a bare Qt
+Widgets window (kvbarewindow).
 
-Runs the two programs alternately (A B A B ...) on the current display against the demo site
-on 127.0.0.1, each run with a fresh home, runtime folder and session bus, and prints the
+Runs the three programs alternately (A B C A B C ...) on the current display against the demo
+site on 127.0.0.1, each run with a fresh home, runtime folder and session bus, and prints the
 medians of:
 
 - window: process start to the first MapNotify of a normal top-level window of the process,
@@ -13,6 +14,9 @@ medians of:
 - peak RSS and peak PSS: /proc/PID/smaps_rollup of every process in the program's tree
   (browser, zygotes, renderer, GPU and utility processes), summed per sample; the peak of the
   sums from start until SETTLE seconds after the page has loaded.
+
+The bare window has no page: its run ends as soon as its window is mapped, and its memory is
+the peak until then.
 
 Usage: bench/startup.py --build DIR [--pairs N] [--warmup N] [--settle S] [--warm-profile]
 Needs DISPLAY; scripts/bench starts its own Xvfb. Standard library, xev and xdotool only.
@@ -35,15 +39,22 @@ sys.path.insert(0, os.path.join(SOURCE_DIR, "tools", "paneldriver"))
 from paneldriver import (DemoSite, SessionBus, private_home_env, proc_read, proc_stat_fields, process_kind,  # noqa: E402
                          stop_child)
 
-GOALS = {"window": 0.5, "loaded": 0.7, "rss": 0.85, "pss": 0.75}
+# Goals of the panel's figures, as ratios to the program named second; a figure compared
+# without a goal is printed for information.
+GOALS = {("window", "barewindow"): 1.25, ("loaded", "baseline"): 0.5, ("pss", "baseline"): 0.6}
 
-# The panel's start-up trace, in the order the events happen; each phase ends at its event.
+# What the programs are called in the report.
+TITLES = {"panel": "panel", "baseline": "engine baseline", "barewindow": "bare window"}
+
+# The panel's start-up trace marks the benchmark knows, each with the phase that ends there.
+# Every other mark in the trace is printed too, in the order it came.
 PHASES = [
     ("main", "exec and loading the libraries"),
     ("application", "QApplication (display connection, platform)"),
     ("window-built", "translations, window, buttons"),
     ("shown", "navigation request, instance guard, announcement, show"),
     ("paint", "to the window's first paint"),
+    ("browser-module", "loading the browser module (engine libraries)"),
     ("profile-begin", "to the engine's creation (queued after the paint)"),
     ("profile-ready", "profile: engine start-up, profile load"),
     ("page-ready", "page"),
@@ -68,7 +79,8 @@ class MapWatcher:
         self.proc = subprocess.Popen(["stdbuf", "-oL", "xev", "-root", "-event", "substructure"],
                                      stdout=subprocess.PIPE, text=True)
         self.events = []
-        self.lock = threading.Lock()
+        self.owners = {}  # (time, window) -> the pid xdotool gave for that map
+        self.changed = threading.Condition()
         self.thread = threading.Thread(target=self._read, daemon=True)
         self.thread.start()
         time.sleep(0.5)
@@ -83,18 +95,36 @@ class MapWatcher:
             elif stamp is not None:
                 m = self._detail.search(line)
                 if m:
-                    with self.lock:
+                    with self.changed:
                         self.events.append((stamp, int(m.group(2), 16), m.group(3) == "YES"))
+                        self.changed.notify_all()
                 stamp = None
 
     def first_map(self, pid, since):
-        with self.lock:
+        with self.changed:
             candidates = [(t, w) for t, w, override in self.events if t >= since and not override]
-        for t, window in sorted(candidates):
-            out = subprocess.run(["xdotool", "getwindowpid", str(window)], capture_output=True, text=True)
-            if out.stdout.strip() == str(pid):
-                return t
+        for event in sorted(candidates):
+            if event not in self.owners:
+                out = subprocess.run(["xdotool", "getwindowpid", str(event[1])], capture_output=True, text=True)
+                owner = out.stdout.strip()
+                if not owner:
+                    # The window may be gone already, or not have its _NET_WM_PID yet: ask again
+                    # next time while its process runs.
+                    continue
+                self.owners[event] = owner
+            if self.owners[event] == str(pid):
+                return event[0]
         return None
+
+    def count(self):
+        with self.changed:
+            return len(self.events)
+
+    def wait(self, seen, timeout):
+        """Waits up to timeout s for a map after the first seen ones; the number of maps now."""
+        with self.changed:
+            self.changed.wait_for(lambda: len(self.events) > seen, timeout)
+            return len(self.events)
 
     def stop(self):
         stop_child(self.proc, 5)
@@ -137,7 +167,8 @@ class Bench:
         self.args = args
         self.build = os.path.abspath(args.build)
         self.programs = {"panel": os.path.join(self.build, "kvvelmoria"),
-                         "baseline": os.path.join(self.build, "bench", "kvbaseline")}
+                         "baseline": os.path.join(self.build, "bench", "kvbaseline"),
+                         "barewindow": os.path.join(self.build, "bench", "kvbarewindow")}
         self.conf = os.path.join(self.build, "session.conf")
         for path in [*self.programs.values(), self.conf]:
             if not os.path.exists(path):
@@ -169,7 +200,7 @@ class Bench:
         bus = SessionBus(self.conf, dict(env, KVNOTIFY_LOG=log))
         env["DBUS_SESSION_BUS_ADDRESS"] = bus.address
         flags = self.site.host_rules()
-        extra = self.args.panel_flags if name == "panel" else self.args.baseline_flags
+        extra = {"panel": self.args.panel_flags, "baseline": self.args.baseline_flags}.get(name)
         if extra:
             flags += " " + extra
         for item in (self.args.panel_env if name == "panel" else []):
@@ -177,7 +208,7 @@ class Bench:
             env[key] = value
         env["QTWEBENGINE_CHROMIUM_FLAGS"] = flags
         if os.getuid() == 0:
-            # Chromium's sandbox cannot run as root; both programs run without it then.
+            # Chromium's sandbox cannot run as root; both engine programs run without it then.
             env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
         time.sleep(self.args.pause)
 
@@ -203,12 +234,19 @@ class Bench:
         reader = threading.Thread(target=read_stderr, daemon=True)
         reader.start()
 
+        # The bare window has no page: its run ends with its map.
+        has_page = name != "barewindow"
+        maps_seen = self.maps.count()
+        mapped = None
         peak_rss = peak_pss = peak_procs = 0
         seen = set()
         kinds, started, cpu = {}, {}, {}
         kind_peak = {}
         failure = None
         while True:
+            if not has_page:
+                # Looked for before the sample, so the last sample is one after the map.
+                mapped = self.maps.first_map(proc.pid, start)
             pids = process_tree(proc.pid)
             seen.update(pids)
             rss, pss, counted, each = memory(pids)
@@ -232,7 +270,9 @@ class Bench:
                 old = kind_peak.get(kind, (0, 0, 0))
                 kind_peak[kind] = (max(old[0], r), max(old[1], p), max(old[2], n))
             now = time.monotonic()
-            if loaded and now >= loaded["at"] + self.args.settle:
+            if has_page and loaded and now >= loaded["at"] + self.args.settle:
+                break
+            if mapped is not None:
                 break
             if proc.poll() is not None:
                 failure = f"ended with {proc.returncode}"
@@ -240,16 +280,20 @@ class Bench:
             if now - start > self.args.timeout:
                 failure = "timed out"
                 break
-            time.sleep(self.args.interval)
+            if has_page:
+                time.sleep(self.args.interval)
+            else:
+                maps_seen = self.maps.wait(maps_seen, self.args.interval)
 
-        mapped = self.maps.first_map(proc.pid, start) if failure is None else None
+        if has_page and failure is None:
+            mapped = self.maps.first_map(proc.pid, start)
         self.stop(proc, seen)
         bus.stop()
         notified = os.path.exists(log) and os.path.getsize(log) > 0
         shutil.rmtree(runtime, ignore_errors=True)
         if not self.args.warm_profile:
             shutil.rmtree(os.path.dirname(home), ignore_errors=True)
-        if failure is None and not loaded.get("ok"):
+        if failure is None and has_page and not loaded.get("ok"):
             failure = "the page did not load" if loaded else "no load trace (is KV_STARTUP_TRACE on?)"
         if failure is None and mapped is None:
             failure = "no window was mapped"
@@ -266,7 +310,8 @@ class Bench:
                 b["start"] = at if b["start"] is None else min(b["start"], at)
         for kind, (r, p, n) in kind_peak.items():
             breakdown.setdefault(kind, {"count": 0, "cpu": 0.0, "start": None}).update(rss=r / 1024, pss=p / 1024)
-        return {"window": (mapped - start) * 1000, "loaded": (loaded["at"] - start) * 1000,
+        return {"window": (mapped - start) * 1000,
+                "loaded": (loaded["at"] - start) * 1000 if has_page else None,
                 "rss": peak_rss / 1024, "pss": peak_pss / 1024, "procs": peak_procs, "notified": notified,
                 "marks": {k: (v - start) * 1000 for k, v in marks.items()}, "breakdown": breakdown}
 
@@ -295,56 +340,77 @@ class Bench:
             time.sleep(0.05)
 
     def run(self):
-        order = ["panel", "baseline"]
+        order = ["panel", "baseline", "barewindow"]
         total = self.args.warmup + self.args.pairs
         for run in range(total):
             warm = run < self.args.warmup
             for name in order:
                 r = self.run_once(name, run)
-                label = "warm-up" if warm else f"pair {run - self.args.warmup + 1}"
-                print(f"{label:8} {name:8} window {r['window']:7.1f} ms  loaded {r['loaded']:7.1f} ms  "
+                label = "warm-up" if warm else f"round {run - self.args.warmup + 1}"
+                loaded = "      —   " if r["loaded"] is None else f"{r['loaded']:7.1f} ms"
+                print(f"{label:8} {name:10} window {r['window']:7.1f} ms  loaded {loaded}  "
                       f"RSS {r['rss']:6.1f} MiB  PSS {r['pss']:6.1f} MiB  processes {r['procs']}"
                       + ("  notified" if r["notified"] else ""), flush=True)
                 if not warm:
                     self.results[name].append(r)
 
+    def median(self, program, key):
+        return statistics.median(r[key] for r in self.results[program])
+
     def report(self):
-        rows = [("window", "window on screen", "ms"), ("loaded", "product page loaded", "ms"),
-                ("rss", "peak RSS, process tree", "MiB"), ("pss", "peak PSS, process tree", "MiB")]
+        # (figure, title, unit, program the panel is compared with)
+        rows = [("window", "window on screen", "ms", "barewindow"),
+                ("window", "window on screen", "ms", "baseline"),
+                ("loaded", "product page loaded", "ms", "baseline"),
+                ("rss", "peak RSS, process tree", "MiB", "baseline"),
+                ("pss", "peak PSS, process tree", "MiB", "baseline")]
         print()
-        print(f"medians of {self.args.pairs} pairs"
-              + (" (warm profile)" if self.args.warm_profile else " (fresh profile each run)"))
-        print(f"{'figure':26} {'panel':>10} {'baseline':>10} {'ratio':>7}  goal")
+        print(f"medians of {self.args.pairs} rounds (panel, engine baseline, bare window alternating)"
+              + ("; warm profile" if self.args.warm_profile else "; fresh profile each run"))
+        print(f"{'figure':30} {'panel':>8}  {'against':16} {'its':>8} {'ratio':>6}  goal")
         table = []
-        for key, title, unit in rows:
-            p = statistics.median(r[key] for r in self.results["panel"])
-            b = statistics.median(r[key] for r in self.results["baseline"])
-            ratio = p / b
-            goal = GOALS.get(key)
-            verdict = "" if goal is None else (f"<= {goal:.2f}  met" if ratio <= goal
-                                               else f"<= {goal:.2f}  MISSED by {ratio - goal:.2f}")
-            print(f"{title + ' (' + unit + ')':26} {p:10.1f} {b:10.1f} {ratio:7.2f}  {verdict}")
-            table.append((title, unit, p, b, ratio, goal))
+        for key, title, unit, other in rows:
+            p = self.median("panel", key)
+            o = self.median(other, key)
+            ratio = p / o
+            goal = GOALS.get((key, other))
+            verdict = "(no goal)" if goal is None else (f"<= {goal:.2f}  met" if ratio <= goal
+                                                        else f"<= {goal:.2f}  MISSED by {ratio - goal:.2f}")
+            print(f"{title + ' (' + unit + ')':30} {p:8.1f}  {TITLES[other]:16} {o:8.1f} {ratio:6.2f}  {verdict}")
+            table.append((title, unit, p, TITLES[other], o, ratio, goal))
+        bare_rss, bare_pss = self.median("barewindow", "rss"), self.median("barewindow", "pss")
+        print(f"bare window until its map: peak RSS {bare_rss:.1f} MiB, PSS {bare_pss:.1f} MiB (no goal)")
         self.report_breakdown()
         if self.args.markdown:
             print()
-            print("| Figure | Panel | Baseline | Panel/baseline | Goal |")
+            print("| Figure | Panel | Against | Panel/other | Goal |")
             print("|---|---:|---:|---:|---|")
-            for title, unit, p, b, ratio, goal in table:
+            for title, unit, p, other, o, ratio, goal in table:
                 g = "" if goal is None else f"≤ {goal:.2f} ({'met' if ratio <= goal else 'missed'})"
-                print(f"| {title} | {p:.0f} {unit} | {b:.0f} {unit} | {ratio:.2f} | {g} |")
+                print(f"| {title} | {p:.0f} {unit} | {other}: {o:.0f} {unit} | {ratio:.2f} | {g} |")
+            print(f"| peak RSS / PSS, bare window until its map | | {bare_rss:.0f} / {bare_pss:.0f} MiB | | |")
 
+    def mark_names(self, program):
+        """Every trace mark of the program's runs, in time order (medians); the known ones
+        keep their order among themselves where their medians tie."""
+        known = [name for name, _ in PHASES]
+        names = []
+        for r in self.results[program]:
+            names += [n for n in r["marks"] if n not in names]
+
+        def when(name):
+            return (statistics.median(r["marks"][name] for r in self.results[program] if name in r["marks"]),
+                    known.index(name) if name in known else len(known))
+        return sorted(names, key=when)
 
     def report_breakdown(self):
         print()
         print("where the panel's time goes (medians, ms from process start; window on screen "
-              f"{statistics.median(r['window'] for r in self.results['panel']):.0f} ms)")
+              f"{self.median('panel', 'window'):.0f} ms)")
         print(f"{'phase ends at':16} {'at':>7} {'takes':>7}  what")
-        for name, what in PHASES:
-            times = [r["marks"][name] for r in self.results["panel"] if name in r["marks"]]
-            if not times:
-                continue
-            at = statistics.median(times)
+        described = dict(PHASES)
+        for name in self.mark_names("panel"):
+            at = statistics.median(r["marks"][name] for r in self.results["panel"] if name in r["marks"])
             # Each phase's own median, so the column does not depend on the others' spread.
             # From the latest event before it in that run (the first frame may come after
             # loadFinished).
@@ -353,10 +419,17 @@ class Bench:
                 m = r["marks"]
                 if name in m:
                     spans.append(m[name] - max([t for t in m.values() if t < m[name]], default=0.0))
-            print(f"{name:16} {at:7.0f} {statistics.median(spans):7.0f}  {what}")
+            print(f"{name:16} {at:7.0f} {statistics.median(spans):7.0f}  "
+                  + described.get(name, "(a mark this benchmark does not describe yet)"))
+        bare = []
+        for name in self.mark_names("barewindow"):
+            at = statistics.median(r["marks"][name] for r in self.results["barewindow"] if name in r["marks"])
+            bare.append(f"{name} {at:.0f}")
+        print(f"bare window (medians, ms from process start): {', '.join(bare)}, "
+              f"on screen {self.median('barewindow', 'window'):.0f}")
         for program in ("panel", "baseline"):
             print()
-            print(f"{program}: per kind of process (medians: peak of the kind's sum; CPU until the "
+            print(f"{TITLES[program]}: per kind of process (medians: peak of the kind's sum; CPU until the "
                   "last sample; start after the program's)")
             print(f"{'process':22} {'count':>5} {'start ms':>9} {'CPU ms':>8} {'RSS MiB':>8} {'PSS MiB':>8}")
             kinds = []
@@ -380,8 +453,9 @@ def zombie(pid):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", required=True, help="build folder configured with -DKV_STARTUP_TRACE=ON")
-    parser.add_argument("--pairs", type=int, default=7, help="measured panel/baseline pairs (default 7)")
-    parser.add_argument("--warmup", type=int, default=1, help="pairs run first and not counted (default 1)")
+    parser.add_argument("--pairs", type=int, default=7,
+                        help="measured rounds of panel, baseline and bare window (default 7)")
+    parser.add_argument("--warmup", type=int, default=1, help="rounds run first and not counted (default 1)")
     parser.add_argument("--settle", type=float, default=2.0,
                         help="seconds to keep sampling memory after the page has loaded (default 2)")
     # Reading smaps_rollup walks the page tables: about 13 ms of CPU per sample of a tree here.
