@@ -4,7 +4,7 @@
 // inline constants) and, like the panel, keeps the platform's GL integration unloaded, so the
 // panel is measured against the strictest floor. It prints its start-up steps in the form of
 // the panel's start-up trace; the benchmark ends it once the window is mapped.
-#include "app/loadtrace.h"
+#include "core/tracemark.h"
 #include "core/texts.h"
 #include "gui/windowcolours.h"
 
