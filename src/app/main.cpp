@@ -6,6 +6,7 @@
 #include "app/useskincommand.h"
 #include "gui/accessibility.h"
 #include "core/profilecheck.h"
+#include "core/texts.h"
 #include "gui/browserpanehost.h"
 #include "gui/mainwindow.h"
 #include "gui/pictureloader.h"
@@ -44,6 +45,17 @@ int main(int argc, char *argv[])
     // Taken before the engine options change the environment: what the panel starts gets it.
     const QProcessEnvironment userEnvironment = QProcessEnvironment::systemEnvironment();
     kv::EngineOptions engine(argc, argv);
+
+    // What the load handler waits for is started now, while QApplication and the window are
+    // made: the single-instance guard's answer and, in the only instance, the notification
+    // component's bus connection (a component the bus starts on demand is started now too).
+    // The handler then asks and announces as before. Threads may run from here on.
+    QCoreApplication::setApplicationName(QStringLiteral("kvvelmoria"));
+    kv::LinuxApplication app(kv::ProfileCheck::storageFolder());
+    kv::DBusAutomation automation;
+    if (app.claimInstanceAhead())
+        automation.prepare(kv::CoreTexts::notifierClass);
+
     kv::DisplayGuard::watchPlatformStart();
     QApplication application(engine.argc(), engine.argv());
     kv::DisplayGuard::endWatch();
@@ -53,14 +65,11 @@ int main(int argc, char *argv[])
     // A logout, Ctrl+C or a closed terminal end the program as its exit button does; one
     // that comes during start-up waits in the pipe until the window runs.
     kv::TerminationSignals terminationSignals;
-    QCoreApplication::setApplicationName(QStringLiteral("kvvelmoria"));
     QGuiApplication::setApplicationDisplayName(QString());
     QGuiApplication::setDesktopFileName(QStringLiteral("org.kelvore.Kvvelmoria"));
     kv::Translations::installChinese(application);
     kv::Accessibility::install();
 
-    kv::LinuxApplication app(kv::ProfileCheck::storageFolder());
-    kv::DBusAutomation automation;
     kv::DesktopOpener desktop;
     const kv::DesktopLauncher launcher(userEnvironment);
     kv::PictureLoader pictureLoader;

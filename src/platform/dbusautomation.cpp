@@ -24,6 +24,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <system_error>
 #include <thread>
 
@@ -105,22 +106,25 @@ DBusMessage *newCall(const std::string &service, const std::string &path, const 
     return dbus_message_new_method_call(service.c_str(), path.c_str(), interface.c_str(), method.c_str());
 }
 
-// Runs work on a thread of its own and waits for its result until the deadline. Nothing when
-// the time ran out (or no thread could be started): the work then finishes on its own, and
-// its result goes nowhere. work must not throw and must capture nothing it does not own.
-template<typename Result, typename Work>
-std::optional<Result> runBounded(Work work, const QDeadlineTimer &deadline)
+// The state a bounded worker shares with whoever waits for it.
+template<typename Result>
+struct BoundedState
 {
-    struct Shared
-    {
-        std::mutex mutex;
-        std::condition_variable done;
-        std::optional<Result> result;
-    };
-    auto shared = std::make_shared<Shared>();
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<Result> result;
+};
+
+// Starts work on a thread of its own; null when no thread could be started. The work then
+// finishes on its own whether or not anyone waits for it. work must not throw and must
+// capture nothing it does not own.
+template<typename Result, typename Work>
+std::shared_ptr<BoundedState<Result>> startBounded(Work work)
+{
+    auto shared = std::make_shared<BoundedState<Result>>();
     // The thread owns its copies of shared and work and drops both before the count falls,
     // so a count of 0 means that every connection a worker held is closed.
-    auto body = [](std::shared_ptr<Shared> state, std::unique_ptr<Work> job) {
+    auto body = [](std::shared_ptr<BoundedState<Result>> state, std::unique_ptr<Work> job) {
         Result result = (*job)();
         job.reset();
         {
@@ -136,14 +140,32 @@ std::optional<Result> runBounded(Work work, const QDeadlineTimer &deadline)
         std::thread(body, shared, std::make_unique<Work>(std::move(work))).detach();
     } catch (const std::system_error &) {
         --s_runningWorkers;
-        return std::nullopt;
+        return nullptr;
     }
+    return shared;
+}
+
+// The worker's result, once it is there; nothing when the deadline comes first (or there is
+// no worker). Taken out: a second wait finds nothing.
+template<typename Result>
+std::optional<Result> waitBounded(const std::shared_ptr<BoundedState<Result>> &shared, const QDeadlineTimer &deadline)
+{
+    if (!shared)
+        return std::nullopt;
     std::unique_lock lock(shared->mutex);
     shared->done.wait_for(lock, std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())),
                           [&shared] { return shared->result.has_value(); });
-    return std::move(shared->result);
+    return std::exchange(shared->result, std::nullopt);
 }
 
+// Runs work on a thread of its own and waits for its result until the deadline. Nothing when
+// the time ran out (or no thread could be started): the work then finishes on its own, and
+// its result goes nowhere.
+template<typename Result, typename Work>
+std::optional<Result> runBounded(Work work, const QDeadlineTimer &deadline)
+{
+    return waitBounded(startBounded<Result>(std::move(work)), deadline);
+}
 
 struct Created
 {
@@ -152,9 +174,11 @@ struct Created
 };
 
 // Connects (and registers) a private connection to the bus, then asks whether the service
-// is owned or activatable. Stops at the first step that fails, or once abandoned.
+// is owned or activatable. Stops at the first step that fails, or once abandoned. With start,
+// an activatable service that nobody owns yet is asked to start, without waiting for it: the
+// bus holds the first call to it until it is there.
 Created connectAndFind(const std::string &address, const std::string &service, int timeoutMs,
-                       const std::shared_ptr<std::atomic<bool>> &abandoned)
+                       const std::shared_ptr<std::atomic<bool>> &abandoned, bool start = false)
 {
     const QDeadlineTimer deadline(timeoutMs);
     const auto remainingMs = [&deadline] { return static_cast<int>(deadline.remainingTime()); };
@@ -207,8 +231,19 @@ Created connectAndFind(const std::string &address, const std::string &service, i
          dbus_message_iter_next(&item)) {
         const char *activatable = nullptr;
         dbus_message_iter_get_basic(&item, &activatable);
-        if (service == activatable)
-            return {Creation::Created, link};
+        if (service != activatable)
+            continue;
+        if (start) {
+            MessageRef startCall{newCall(BusService, BusPath, BusService, "StartServiceByName")};
+            const dbus_uint32_t flags = 0;
+            // Its answer, when it comes, waits unread in the connection's queue.
+            if (startCall.message
+                && dbus_message_append_args(startCall.message, DBUS_TYPE_STRING, &name, DBUS_TYPE_UINT32, &flags,
+                                            DBUS_TYPE_INVALID)
+                && dbus_connection_send(connection, startCall.message, nullptr))
+                dbus_connection_flush(connection);
+        }
+        return {Creation::Created, link};
     }
     return {Creation::NotRegistered, {}};
 }
@@ -403,19 +438,54 @@ int DBusAutomation::runningWorkers()
     return s_runningWorkers;
 }
 
+struct DBusAutomation::Prepared
+{
+    QString className;
+    std::shared_ptr<std::atomic<bool>> abandoned;
+    std::shared_ptr<BoundedState<Created>> state;
+};
+
+DBusAutomation::~DBusAutomation()
+{
+    if (m_prepared)
+        *m_prepared->abandoned = true;
+}
+
+void DBusAutomation::prepare(const QString &className)
+{
+    const std::optional<Target> target = targetOf(className);
+    if (!target || m_prepared)
+        return;
+    const QString address = m_busAddress.isEmpty() ? sessionBusAddress() : m_busAddress;
+    dbus_threads_init_default();
+    auto abandoned = std::make_shared<std::atomic<bool>>(false);
+    auto work = [address = address.toStdString(), service = target->service.toStdString(), timeoutMs = m_timeoutMs,
+                 abandoned] { return connectAndFind(address, service, timeoutMs, abandoned, true); };
+    m_prepared = std::make_unique<Prepared>(Prepared{className, abandoned, startBounded<Created>(std::move(work))});
+}
+
 std::unique_ptr<AutomationObject> DBusAutomation::createObject(const QString &className)
 {
     const std::optional<Target> target = targetOf(className);
     if (!target)
         throw PlatformError("not a class name");
 
-    const QString address = m_busAddress.isEmpty() ? sessionBusAddress() : m_busAddress;
-    dbus_threads_init_default();
     const QDeadlineTimer deadline(m_timeoutMs);
-    auto abandoned = std::make_shared<std::atomic<bool>>(false);
-    auto work = [address = address.toStdString(), service = target->service.toStdString(),
-                 timeoutMs = m_timeoutMs, abandoned] { return connectAndFind(address, service, timeoutMs, abandoned); };
-    std::optional<Created> created = runBounded<Created>(std::move(work), deadline);
+    std::shared_ptr<std::atomic<bool>> abandoned;
+    std::optional<Created> created;
+    if (m_prepared && m_prepared->className == className && m_prepared->state) {
+        // Made ready earlier: the same steps, already under way (or done).
+        const std::unique_ptr<Prepared> prepared = std::move(m_prepared);
+        abandoned = prepared->abandoned;
+        created = waitBounded(prepared->state, deadline);
+    } else {
+        const QString address = m_busAddress.isEmpty() ? sessionBusAddress() : m_busAddress;
+        dbus_threads_init_default();
+        abandoned = std::make_shared<std::atomic<bool>>(false);
+        auto work = [address = address.toStdString(), service = target->service.toStdString(),
+                     timeoutMs = m_timeoutMs, abandoned] { return connectAndFind(address, service, timeoutMs, abandoned); };
+        created = runBounded<Created>(std::move(work), deadline);
+    }
     if (!created || created->outcome == Creation::NoAnswer) {
         *abandoned = true;
         m_busSilent = true;

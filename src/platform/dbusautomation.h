@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace kv {
@@ -35,6 +36,16 @@ public:
     // An empty bus address means the session bus of the moment: $DBUS_SESSION_BUS_ADDRESS,
     // read on each creation, or libdbus's own default when it is unset.
     explicit DBusAutomation(int timeoutMs = DefaultTimeoutMs, QString busAddress = {});
+    ~DBusAutomation() override;
+    DBusAutomation(const DBusAutomation &) = delete;
+    DBusAutomation &operator=(const DBusAutomation &) = delete;
+
+    // Starts, on a thread of its own, what the next createObject(className) does first:
+    // the connection to the bus and the look-up of the component; a component the bus can
+    // start but that is not running yet is asked to start. Returns at once; the creation then
+    // waits only for what is not done yet, within its usual time limit. Its outcome, failures
+    // included, is the creation's.
+    void prepare(const QString &className);
 
     // Nothing when the class name cannot name a bus name, object path and interface alike.
     static std::optional<Target> targetOf(const QString &className);
@@ -61,7 +72,10 @@ public:
     static int runningWorkers();
 
 private:
+    struct Prepared;
+
     int m_timeoutMs;
+    std::unique_ptr<Prepared> m_prepared;
     QString m_busAddress;
     bool m_busSilent = false;
 };

@@ -19,7 +19,22 @@ QString LinuxApplication::programFolder() const
 
 bool LinuxApplication::anotherInstanceRuns()
 {
+    if (m_aheadFailure)
+        std::rethrow_exception(m_aheadFailure);
+    if (m_aheadAnswer)
+        return *m_aheadAnswer;
     return m_lock.anotherInstanceRuns();
+}
+
+bool LinuxApplication::claimInstanceAhead()
+{
+    try {
+        m_aheadAnswer = m_lock.anotherInstanceRuns();
+    } catch (...) {
+        m_aheadFailure = std::current_exception();
+        return false;
+    }
+    return !*m_aheadAnswer;
 }
 
 void LinuxApplication::end()

@@ -4,7 +4,9 @@
 #include "core/ports.h"
 #include "instancelock.h"
 
+#include <exception>
 #include <functional>
+#include <optional>
 
 namespace kv {
 
@@ -15,7 +17,12 @@ public:
     explicit LinuxApplication(QString profileFolder = {}) : m_lock(std::move(profileFolder)) {}
 
     QString programFolder() const override;
+    // The single-instance guard's answer: the one claimInstanceAhead() got, if it ran.
     bool anotherInstanceRuns() override;
+    // Asks the guard now, before the window exists (taking the locks when no other instance
+    // holds them), and keeps the answer, or the failure, for the load handler's question.
+    // True when this is the only instance.
+    bool claimInstanceAhead();
     [[noreturn]] void end() override;
     bool hasEnded() const override { return m_ended; }
 
@@ -24,6 +31,8 @@ public:
 
 private:
     InstanceLock m_lock;
+    std::optional<bool> m_aheadAnswer;
+    std::exception_ptr m_aheadFailure;
     bool m_ended = false;
     std::function<void()> m_onEnd;
 };
