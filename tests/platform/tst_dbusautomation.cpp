@@ -160,6 +160,7 @@ private slots:
     void callIsRecordedAndAnswered_data();
     void callIsRecordedAndAnswered();
     void creationActivatesComponentOnCall();
+    void preparedCreationStartsComponentAhead();
     void createFails_data();
     void createFails();
     void callFails_data();
@@ -262,20 +263,50 @@ void TestDBusAutomation::creationActivatesComponentOnCall()
     QCOMPARE(calls.constFirst().mid(2), (QStringList{ProductId, OtherInformation}));
 }
 
+void TestDBusAutomation::preparedCreationStartsComponentAhead()
+{
+    TestBus bus;
+    QVERIFY(!bus.address().isEmpty());
+    QVERIFY(!bus.nameHasOwner(ClassName));
+
+    // The component the bus can start is started without any call to it.
+    DBusAutomation automation(DBusAutomation::DefaultTimeoutMs, bus.address());
+    automation.prepare(ClassName);
+    QTRY_VERIFY_WITH_TIMEOUT(bus.nameHasOwner(ClassName), 10000);
+    QVERIFY(bus.recordedCalls().isEmpty());
+
+    // The creation then uses what was prepared, once: a second creation connects anew.
+    for (int round = 0; round < 2; ++round) {
+        const std::unique_ptr<AutomationObject> notifier = automation.createObject(ClassName);
+        QString productId = ProductId;
+        notifier->callByName(QStringLiteral("Notify"), productId, OtherInformation);
+    }
+    const QList<QStringList> calls = bus.recordedCalls();
+    QCOMPARE(calls.size(), 2);
+    QVERIFY(calls[0][1] != calls[1][1]); // two connections, two senders
+    QCOMPARE(calls.constFirst().mid(2), (QStringList{ProductId, OtherInformation}));
+}
+
 void TestDBusAutomation::createFails_data()
 {
     QTest::addColumn<BusReach>("reach");
     QTest::addColumn<QString>("className");
+    QTest::addColumn<bool>("prepared");
 
-    QTest::newRow("name neither owned nor activatable") << BusReach::Private << "KVNotify.CMissing";
-    QTest::newRow("bus address of a dead socket") << BusReach::DeadSocket << ClassName;
-    QTest::newRow("no bus address at all") << BusReach::Unset << ClassName;
+    // Prepared ahead or not, a creation fails alike.
+    for (const bool prepared : {false, true}) {
+        const char *how = prepared ? ", prepared" : "";
+        QTest::addRow("name neither owned nor activatable%s", how) << BusReach::Private << "KVNotify.CMissing" << prepared;
+        QTest::addRow("bus address of a dead socket%s", how) << BusReach::DeadSocket << ClassName << prepared;
+        QTest::addRow("no bus address at all%s", how) << BusReach::Unset << ClassName << prepared;
+    }
 }
 
 void TestDBusAutomation::createFails()
 {
     QFETCH(BusReach, reach);
     QFETCH(QString, className);
+    QFETCH(bool, prepared);
 
     TestBus bus;
     QVERIFY(bus.startComponent({}));
@@ -300,6 +331,8 @@ void TestDBusAutomation::createFails()
     const ScopedEnvironmentVariable display("DISPLAY", {}, true);
 
     DBusAutomation automation;
+    if (prepared)
+        automation.prepare(className);
     QVERIFY_THROWS_EXCEPTION(PlatformError, automation.createObject(className));
     QVERIFY(bus.recordedCalls().isEmpty());
     // A bus that answers "no" is not a silent one: the program keeps using it.
@@ -353,13 +386,18 @@ void TestDBusAutomation::callFails()
 void TestDBusAutomation::silentBusIsAbandoned_data()
 {
     QTest::addColumn<Silence>("silence");
-    QTest::newRow("daemon stopped") << Silence::StoppedDaemon;
-    QTest::newRow("socket accepts and never answers") << Silence::SocketNeverAnswers;
+    QTest::addColumn<bool>("prepared");
+    for (const bool prepared : {false, true}) {
+        const char *how = prepared ? ", prepared" : "";
+        QTest::addRow("daemon stopped%s", how) << Silence::StoppedDaemon << prepared;
+        QTest::addRow("socket accepts and never answers%s", how) << Silence::SocketNeverAnswers << prepared;
+    }
 }
 
 void TestDBusAutomation::silentBusIsAbandoned()
 {
     QFETCH(Silence, silence);
+    QFETCH(bool, prepared);
 
     TestBus bus;
     QVERIFY(bus.startComponent({}));
@@ -376,6 +414,8 @@ void TestDBusAutomation::silentBusIsAbandoned()
 
     // Connecting alone never ends while the bus is silent: creation must give up by itself.
     DBusAutomation automation(500, address);
+    if (prepared)
+        automation.prepare(ClassName);
     QVERIFY_THROWS_EXCEPTION(PlatformError, automation.createObject(ClassName));
     QVERIFY(DBusAutomation::runningWorkers() > 0);
     QVERIFY(automation.busWasSilent());

@@ -5,6 +5,7 @@
 // program again, started with KV_LOCK_CHILD set.
 #include "core/platformerror.h"
 #include "platform/instancelock.h"
+#include "platform/linuxapplication.h"
 #include "scopedenvironment.h"
 
 #include <QDir>
@@ -175,11 +176,25 @@ void TestInstanceLock::guardWorks()
     else
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir));
 
+    {
+        // The only instance, asked ahead: it holds the lock from then on, until it ends.
+        LinuxApplication only;
+        QCOMPARE(only.claimInstanceAhead(), true);
+        QCOMPARE(only.anotherInstanceRuns(), false);
+        QCOMPARE(InstanceLock().anotherInstanceRuns(), true);
+    }
     InstanceLock first;
     QCOMPARE(first.anotherInstanceRuns(), false);
     InstanceLock second;
     QCOMPARE(second.anotherInstanceRuns(), true);
     QCOMPARE(first.anotherInstanceRuns(), false); // the holder keeps it
+
+    // Asked ahead of the load handler, the guard gives that handler the same answer.
+    {
+        LinuxApplication another;
+        QCOMPARE(another.claimInstanceAhead(), false);
+        QCOMPARE(another.anotherInstanceRuns(), true);
+    }
 
     const QString expectedFolder =
         inRuntimeFolder ? runtimeDir : tmp + QStringLiteral("/kvvelmoria-") + QString::number(::geteuid());
@@ -249,6 +264,10 @@ void TestInstanceLock::failedQuery()
 
     InstanceLock lock;
     QVERIFY_THROWS_EXCEPTION(PlatformError, lock.anotherInstanceRuns());
+    // Asked ahead, the failure is kept for the load handler, which meets it as before.
+    LinuxApplication application;
+    QCOMPARE(application.claimInstanceAhead(), false);
+    QVERIFY_THROWS_EXCEPTION(PlatformError, application.anotherInstanceRuns());
     // Nothing was created through the link.
     QVERIFY(!QFile::exists(target + QStringLiteral("/lock")));
     QVERIFY(!QFile::exists(target + QStringLiteral("/kvvelmoria.lock")));
