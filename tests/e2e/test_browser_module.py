@@ -16,8 +16,7 @@ from unittest import mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from test_panel import BUILD_DIR, BUTTON_CENTRES, EXE, HOME_PAGE, WELCOME, PanelTestCase  # noqa: E402
-from paneldriver import (PANE_ORIGIN, PANE_SIZE, copy_program, start_accessibility_bus,  # noqa: E402
-                         stop_child, wait_for)
+from paneldriver import PANE_ORIGIN, PANE_SIZE, start_accessibility_bus, stop_child, wait_for  # noqa: E402
 
 HOLD = os.path.join(BUILD_DIR, "tests", "support", "libkvdlopenhold.so")
 MODULE = "kvvelmoria-browser.so"
@@ -71,7 +70,8 @@ class ModuleAfterWindow(PanelTestCase):
             return None
 
         line = wait_for(held, 60, what="the program to load its browser module")
-        self.assertEqual(line, f"hold {os.path.join(BUILD_DIR, MODULE)}\n")
+        # Beside the real executable, whatever links lead to the build folder.
+        self.assertEqual(line, f"hold {os.path.join(os.path.realpath(BUILD_DIR), MODULE)}\n")
         self.assertIsNone(panel.proc.poll())
         try:
             # Held inside the load: the window is there, named and drawn.
@@ -104,11 +104,12 @@ class ModuleAfterWindow(PanelTestCase):
         self.exit_with_button(panel, window)
 
 
-def copy_error_page_only(folder):
-    exe = copy_program(BUILD_DIR, folder)
-    os.remove(os.path.join(folder, MODULE))
-    shutil.copy(os.path.join(BUILD_DIR, "kverror.mht"), folder)
-    return exe
+def copy_without_module(folder):
+    """The program and its error page, as an installation that lost its browser module."""
+    os.makedirs(folder)
+    for name in ("kvvelmoria", "kverror.mht"):
+        shutil.copy(os.path.join(BUILD_DIR, name), folder)
+    return os.path.join(folder, "kvvelmoria")
 
 
 def write(content):
@@ -155,7 +156,7 @@ class BrokenInstallation(PanelTestCase):
         for number, (name, (make, reason)) in enumerate(cases.items()):
             with self.subTest(name):
                 folder = os.path.join(self.tmp, f"program-{number}")
-                exe = copy_error_page_only(folder)
+                exe = copy_without_module(folder)
                 if make:
                     make(os.path.join(folder, MODULE))
                 panel = self.start(self.session, exe=exe, env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
