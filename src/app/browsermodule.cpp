@@ -26,9 +26,10 @@ WebPane *createPane(QWidget *parent, const WebPaneContext &context)
 #endif
     auto *module = qobject_cast<WebPaneModule *>(instance);
     if (!module) {
+        // The file is named either way: Qt's reason may be translated and leave it out.
         qWarning("kvvelmoria: the browser module cannot be used: %s",
                  qUtf8Printable(instance ? QStringLiteral("%1 is not this version's browser module").arg(path())
-                                         : loader.errorString()));
+                                         : QStringLiteral("%1: %2").arg(path(), loader.errorString())));
         return nullptr;
     }
     return module->create(parent, context);

@@ -76,9 +76,8 @@ bool BrowserPaneHost::createPane(const WebPaneFactory &factory)
     QWidget *widget = m_pane->widget();
     widget->setGeometry(rect());
     widget->show();
+    // Takes the focus along when this place has it.
     setFocusProxy(widget);
-    if (hasFocus())
-        widget->setFocus();
     if (!m_pending.isEmpty()) {
         try {
             m_pane->navigate(std::exchange(m_pending, QString()));

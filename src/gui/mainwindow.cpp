@@ -69,7 +69,6 @@ MainWindow::MainWindow(const ProgramPorts &program, QWidget *parent)
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(CoreTexts::storedTitle);
-    setWindowIcon(windowIconAllSizes());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, WindowColours::background());
     setPalette(pal);
@@ -240,8 +239,10 @@ void MainWindow::paintEvent(QPaintEvent *event)
     QWidget::paintEvent(event);
     if (!m_painted) {
         m_painted = true;
-        // The window is on screen first; the browser pane, and the engine with it, comes right
-        // after.
+        // The window is on screen first. Its icon comes right after: the .ico needs Qt's image
+        // plugins, whose loading would keep the window away for a few milliseconds more.
+        QTimer::singleShot(0, this, [this] { setWindowIcon(windowIconAllSizes()); });
+        // Then the browser pane, and the engine with it.
         if (m_paneFactory)
             QTimer::singleShot(0, m_pane, [this] { m_pane->createPane(m_paneFactory); });
     }

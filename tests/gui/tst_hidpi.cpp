@@ -186,6 +186,8 @@ void TestHiDpi::handCursorAtDoubleDensity()
 void TestHiDpi::windowIconHasLargeSizes()
 {
     Fixture fx;
+    QVERIFY(QTest::qWaitForWindowExposed(&fx.window));
+    QTRY_VERIFY(!fx.window.windowIcon().isNull()); // given right after the first paint
     const QList<QSize> sizes = fx.window.windowIcon().availableSizes();
     for (int size : {16, 32, 48, 64, 128, 256})
         QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));

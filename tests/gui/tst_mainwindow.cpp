@@ -274,8 +274,10 @@ void TestMainWindow::onlyTheBrowserTakesFocus()
 void TestMainWindow::windowIcon()
 {
     Fixture fx;
+    QVERIFY(QTest::qWaitForWindowExposed(&fx.window));
+    // Given right after the first paint.
+    QTRY_VERIFY(!fx.window.windowIcon().isNull());
     const QIcon icon = fx.window.windowIcon();
-    QVERIFY(!icon.isNull());
     const QList<QSize> sizes = icon.availableSizes();
     QVERIFY(sizes.contains(QSize(16, 16)));
     QVERIFY(sizes.contains(QSize(32, 32)));
