@@ -14,9 +14,6 @@ const QByteArrayList EngineSwitches = {
     // browser process), and the idle zygote held about 50 MiB RSS. Renderers keep their
     // sandboxed zygote; an unsandboxed helper, if one is ever needed, is started directly.
     QByteArrayLiteral("--no-unsandboxed-zygote"),
-    // The renderer composites the plain pages on its main thread: no compositor thread and
-    // its code and heap, about 6 MiB of the renderer's memory.
-    QByteArrayLiteral("--disable-threaded-compositing"),
     // V8 calls its built-in functions where they lie in the library instead of copying them
     // next to the page's compiled code in each renderer: 2 MiB less per renderer.
     QByteArrayLiteral("--js-flags=--no-short-builtin-calls"),
