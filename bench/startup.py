@@ -18,7 +18,12 @@ medians of:
 The bare window has no page: its run ends as soon as its window is mapped, and its memory is
 the peak until then.
 
-Usage: bench/startup.py --build DIR [--pairs N] [--warmup N] [--settle S] [--warm-profile]
+With --mappings it also reads /proc/PID/smaps of each process at the end of each run and
+prints where the PSS goes per kind of process and kind of mapping (libraries' code and data,
+anonymous memory, heap, fonts, shared memory, ...); as root also the tree's distinct pages,
+which other engines running at the same time do not lower as they lower PSS.
+
+Usage: bench/startup.py --build DIR [--pairs N] [--warmup N] [--settle S] [--warm-profile] [--mappings]
 Needs DISPLAY; scripts/bench starts its own Xvfb. Standard library, xev and xdotool only.
 """
 import argparse
@@ -27,6 +32,7 @@ import re
 import shutil
 import signal
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -145,6 +151,82 @@ def process_tree(root):
     return tree
 
 
+def mapping_kind(name, perms):
+    """What a mapping of /proc/PID/smaps holds, by its name and permissions."""
+    base = os.path.basename(name)
+    if not name:
+        return "anonymous (V8, PartitionAlloc, malloc arenas)"
+    if name == "[heap]":
+        return "malloc heap ([heap])"
+    if name.startswith("[") or name.startswith("/SYSV"):
+        return "stacks, vdso, other"
+    if name.startswith("/dev/shm") or name.startswith("/memfd:") or "(deleted)" in name:
+        return "shared memory"
+    if ".so" in base:
+        code = "x" in perms
+        if base.startswith("libQt6WebEngineCore"):
+            return "libQt6WebEngineCore " + ("code" if code else "data")
+        if base.startswith("libQt6"):
+            return "other Qt libraries " + ("code" if code else "data")
+        return "other libraries " + ("code" if code else "data")
+    if base == "icudtl.dat":
+        return "icudtl.dat"
+    if base.endswith(".pak"):
+        return ".pak resources"
+    if base.endswith(".bin") and "v8" in base:
+        return "V8 snapshot"
+    if re.search(r"\.(ttf|otf|ttc|pfb|pcf|pcf\.gz)$", base, re.I):
+        return "fonts"
+    if base.startswith("kvvelmoria") or base == "kvbaseline" or base == "QtWebEngineProcess":
+        return "program"
+    return "other files"
+
+
+def mappings(pid):
+    """Pss in KiB per kind of mapping of one process, or None when it is gone."""
+    text = proc_read(pid, "smaps")
+    if text is None:
+        return None
+    kinds, kind = {}, None
+    for line in text.splitlines():
+        head = re.match(r"^[0-9a-f]+-[0-9a-f]+ (\S+) \S+ \S+ \S+\s*(.*)$", line)
+        if head:
+            kind = mapping_kind(head.group(2).strip(), head.group(1))
+        elif line.startswith("Pss:") and kind is not None:
+            kinds[kind] = kinds.get(kind, 0) + int(line.split()[1])
+    return kinds
+
+
+def tree_pages(pids):
+    """KiB of distinct physical pages mapped by the processes of the tree (root only).
+
+    PSS divides a page among every process on the machine that maps it, so another engine
+    running at the same time lowers it; the tree's distinct pages do not depend on that."""
+    frames = set()
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/smaps") as f:
+                text = f.read()
+            pagemap = open(f"/proc/{pid}/pagemap", "rb")
+        except OSError:
+            continue
+        with pagemap:
+            ranges, current = [], None
+            for line in text.splitlines():
+                head = re.match(r"^([0-9a-f]+)-([0-9a-f]+) ", line)
+                if head:
+                    current = (int(head.group(1), 16), int(head.group(2), 16))
+                elif line.startswith("Rss:") and current and int(line.split()[1]) > 0:
+                    ranges.append(current)
+            for begin, end in ranges:
+                pagemap.seek(begin // 4096 * 8)
+                data = pagemap.read((end - begin) // 4096 * 8)
+                for (entry,) in struct.iter_unpack("<Q", data):
+                    if entry >> 63 and entry & ((1 << 55) - 1):
+                        frames.add(entry & ((1 << 55) - 1))
+    return len(frames) * 4 if frames else None
+
+
 def memory(pids):
     """Summed RSS and PSS in KiB over the processes that still exist, and each one's (RSS, PSS)."""
     rss = pss = counted = 0
@@ -242,6 +324,8 @@ class Bench:
         seen = set()
         kinds, started, cpu = {}, {}, {}
         kind_peak = {}
+        per_mapping = {}
+        distinct = None
         failure = None
         while True:
             if not has_page:
@@ -271,6 +355,15 @@ class Bench:
                 kind_peak[kind] = (max(old[0], r), max(old[1], p), max(old[2], n))
             now = time.monotonic()
             if has_page and loaded and now >= loaded["at"] + self.args.settle:
+                if self.args.mappings:
+                    distinct = tree_pages(pids) if os.getuid() == 0 else None
+                    for pid in pids:
+                        kinds_of_maps = mappings(pid)
+                        if kinds_of_maps is None:
+                            continue
+                        mine = per_mapping.setdefault(kinds.get(pid, "browser"), {})
+                        for k, v in kinds_of_maps.items():
+                            mine[k] = mine.get(k, 0) + v
                 break
             if mapped is not None:
                 break
@@ -313,7 +406,8 @@ class Bench:
         return {"window": (mapped - start) * 1000,
                 "loaded": (loaded["at"] - start) * 1000 if has_page else None,
                 "rss": peak_rss / 1024, "pss": peak_pss / 1024, "procs": peak_procs, "notified": notified,
-                "marks": {k: (v - start) * 1000 for k, v in marks.items()}, "breakdown": breakdown}
+                "marks": {k: (v - start) * 1000 for k, v in marks.items()}, "breakdown": breakdown,
+                "mappings": per_mapping, "distinct": distinct / 1024 if distinct else None}
 
     @staticmethod
     def stop(proc, pids):
@@ -350,6 +444,7 @@ class Bench:
                 loaded = "      —   " if r["loaded"] is None else f"{r['loaded']:7.1f} ms"
                 print(f"{label:8} {name:10} window {r['window']:7.1f} ms  loaded {loaded}  "
                       f"RSS {r['rss']:6.1f} MiB  PSS {r['pss']:6.1f} MiB  processes {r['procs']}"
+                      + (f"  distinct {r['distinct']:6.1f} MiB" if r["distinct"] else "")
                       + ("  notified" if r["notified"] else ""), flush=True)
                 if not warm:
                     self.results[name].append(r)
@@ -443,6 +538,32 @@ class Bench:
                     return statistics.median(values) if values else float("nan")
                 print(f"{kind:22} {med('count'):5.0f} {med('start'):9.0f} {med('cpu'):8.0f} "
                       f"{med('rss'):8.1f} {med('pss'):8.1f}")
+        if self.args.mappings:
+            self.report_mappings()
+
+    def report_mappings(self):
+        for program in ("panel", "baseline"):
+            runs = [r["mappings"] for r in self.results[program]]
+            procs = []
+            for r in runs:
+                procs += [k for k in r if k not in procs]
+            maps = []
+            for r in runs:
+                for p in r.values():
+                    maps += [k for k in p if k not in maps]
+            print()
+            distinct = [r["distinct"] for r in self.results[program] if r["distinct"]]
+            if distinct:
+                print()
+                print(f"{program}: distinct pages of the tree at the end (medians): {statistics.median(distinct):.1f} MiB")
+            print(f"{program}: PSS MiB by kind of mapping, {self.args.settle:g} s after the page has loaded (medians)")
+            print(f"{'mapping':48}" + "".join(f" {p[:10]:>10}" for p in procs) + f" {'all':>8}")
+            rows = []
+            for m in maps:
+                cells = [statistics.median(r.get(p, {}).get(m, 0) for r in runs) / 1024 for p in procs]
+                rows.append((sum(cells), m, cells))
+            for total, m, cells in sorted(rows, reverse=True):
+                print(f"{m:48}" + "".join(f" {c:10.1f}" for c in cells) + f" {total:8.1f}")
 
 
 def zombie(pid):
@@ -468,6 +589,8 @@ def main():
     parser.add_argument("--panel-env", action="append", default=[], metavar="NAME=VALUE",
                         help="extra environment for the panel only, for trying settings")
     parser.add_argument("--baseline-flags", default="", help="extra Chromium switches for the baseline only")
+    parser.add_argument("--mappings", action="store_true",
+                        help="at the end of each run, also read /proc/PID/smaps and print PSS by kind of mapping")
     parser.add_argument("--markdown", action="store_true", help="also print the table as Markdown")
     args = parser.parse_args()
     if args.pairs < 1:

@@ -8,10 +8,16 @@
 namespace kv {
 
 namespace {
-// No zygote for helpers without a sandbox: the pane starts none (the network runs in the
-// browser process), and the idle zygote held about 50 MiB RSS. Renderers keep their sandboxed
-// zygote; an unsandboxed helper, if one is ever needed, is started directly.
-const QByteArrayList EngineSwitches = {QByteArrayLiteral("--disable-gpu"), QByteArrayLiteral("--no-unsandboxed-zygote")};
+const QByteArrayList EngineSwitches = {
+    QByteArrayLiteral("--disable-gpu"),
+    // No zygote for helpers without a sandbox: the pane starts none (the network runs in the
+    // browser process), and the idle zygote held about 50 MiB RSS. Renderers keep their
+    // sandboxed zygote; an unsandboxed helper, if one is ever needed, is started directly.
+    QByteArrayLiteral("--no-unsandboxed-zygote"),
+    // V8 calls its built-in functions where they lie in the library instead of copying them
+    // next to the page's compiled code in each renderer: 2 MiB less per renderer.
+    QByteArrayLiteral("--js-flags=--no-short-builtin-calls"),
+};
 constexpr char FlagsVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
 constexpr char EngineArgsMarker[] = "--webEngineArgs";
 // The X and Wayland platforms' GL integrations: "none" keeps them, and the driver, unloaded.
