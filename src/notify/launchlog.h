@@ -1,24 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QString>
+#include <string>
 
 // The record of announced launches: one line per call, fields separated by tabs.
 class LaunchLog
 {
 public:
-    explicit LaunchLog(QString path);
+    explicit LaunchLog(std::string path);
 
     // $KVNOTIFY_LOG, else launches.log in the user's state folder.
-    static QString defaultPath();
+    static std::string defaultPath();
 
-    // Appends "timestamp \t sender \t productId \t otherInfo". Tabs, line breaks and
-    // backslashes inside a field are written as \t, \n, \r and \\. False when the
-    // file cannot be written.
-    bool append(const QString &sender, const QString &productId, const QString &otherInfo) const;
+    // Appends "timestamp \t sender \t productId \t otherInfo", the time in UTC as
+    // 2024-01-31T12:34:56.789Z. Tabs, line breaks and backslashes inside a field are written
+    // as \t, \n, \r and \\. Creates the missing folders. Writes to a regular file only (never
+    // waits on a FIFO). False when the file cannot be written.
+    bool append(const std::string &sender, const std::string &productId, const std::string &otherInfo) const;
 
-    const QString &path() const { return m_path; }
+    const std::string &path() const { return m_path; }
 
 private:
-    QString m_path;
+    std::string m_path;
 };

@@ -1,108 +1,101 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kvnotify: the reference notification component KVNotify.CNotify on the session bus.
+// The panel waits for its answer before its window appears, and the bus often has to start
+// it first: plain libdbus and a poll loop, so that it owns its name a few milliseconds after
+// exec.
+#include "commandline.h"
 #include "launchlog.h"
 #include "notifier.h"
+#include "utf8.h"
 
-#include <QCommandLineParser>
-#include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QProcess>
-#include <QTimer>
+#include <dbus/dbus.h>
 
+#include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
-const QString ServiceName = QStringLiteral("KVNotify.CNotify");
-const QString ObjectPath = QStringLiteral("/KVNotify/CNotify");
+constexpr const char *ServiceName = "KVNotify.CNotify";
+
+using Clock = std::chrono::steady_clock;
+
+int fail(const std::string &text)
+{
+    std::fprintf(stderr, "kvnotify: %s\n", text.c_str());
+    return 1;
+}
 
 // $KVNOTIFY_OPTIONS holds options in command-line syntax. It reaches instances that the bus
 // starts, whose command line is fixed by the activation file.
-QStringList argumentsWithEnvironment(const QStringList &arguments)
+std::vector<std::string> argumentsWithEnvironment(int argc, char *argv[])
 {
-    QStringList result = arguments;
-    result.remove(0);
-    const QStringList fromEnvironment = QProcess::splitCommand(qEnvironmentVariable("KVNOTIFY_OPTIONS"));
-    result = fromEnvironment + result;
-    result.prepend(arguments.value(0));
-    return result;
-}
-
-int fail(const QString &text)
-{
-    std::fprintf(stderr, "kvnotify: %s\n", qPrintable(text));
-    return 1;
+    std::vector<std::string> arguments{Utf8::sanitized(argc > 0 ? argv[0] : "kvnotify")};
+    const char *fromEnvironment = std::getenv("KVNOTIFY_OPTIONS");
+    for (std::string &word : CommandLine::splitCommand(Utf8::sanitized(fromEnvironment ? fromEnvironment : "")))
+        arguments.push_back(std::move(word));
+    for (int i = 1; i < argc; ++i)
+        arguments.push_back(Utf8::sanitized(argv[i]));
+    return arguments;
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("kvnotify"));
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Notification component KVNotify.CNotify: records each Notify(productId, otherInfo) call "
-        "in $KVNOTIFY_LOG or $XDG_STATE_HOME/kvnotify/launches.log. Options may also be given "
-        "in $KVNOTIFY_OPTIONS."));
-    parser.addHelpOption();
-    const QCommandLineOption failOption(QStringLiteral("fail"),
-                                        QStringLiteral("Answer Notify with a D-Bus error."));
-    const QCommandLineOption hangOption(QStringLiteral("hang"),
-                                        QStringLiteral("Never answer Notify."));
-    const QCommandLineOption noNotifyOption(QStringLiteral("no-notify"),
-                                            QStringLiteral("Offer no Notify method."));
-    const QCommandLineOption replyOption(
-        QStringLiteral("reply"), QStringLiteral("Answer Notify with <text> instead of the product identifier."),
-        QStringLiteral("text"));
-    const QCommandLineOption idleOption(
-        QStringLiteral("exit-after-idle"),
-        QStringLiteral("Quit after <seconds> without a call (0: never; default 60)."),
-        QStringLiteral("seconds"), QStringLiteral("60"));
-    parser.addOptions({failOption, hangOption, noNotifyOption, replyOption, idleOption});
-    parser.process(argumentsWithEnvironment(QCoreApplication::arguments()));
-
-    bool idleValid = false;
-    const int idleSeconds = parser.value(idleOption).toInt(&idleValid);
-    if (!idleValid || idleSeconds < 0)
-        return fail(QStringLiteral("--exit-after-idle needs a number of seconds"));
-    if (parser.isSet(failOption) && parser.isSet(hangOption))
-        return fail(QStringLiteral("--fail and --hang exclude each other"));
-
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return fail(QStringLiteral("no session bus"));
-
-    const Notifier::Mode mode = parser.isSet(failOption)   ? Notifier::Mode::Fail
-                                : parser.isSet(hangOption) ? Notifier::Mode::Hang
-                                                           : Notifier::Mode::Answer;
-    Notifier notifier(LaunchLog(LaunchLog::defaultPath()), mode,
-                      parser.isSet(replyOption) ? parser.value(replyOption) : QString());
-    // Without Notify the object still exists, so a call fails as an unknown method.
-    QObject bareObject;
-    QObject *exported = parser.isSet(noNotifyOption) ? &bareObject : static_cast<QObject *>(&notifier);
-    if (!bus.registerObject(ObjectPath, exported, QDBusConnection::ExportScriptableSlots))
-        return fail(QStringLiteral("cannot register %1").arg(ObjectPath));
-    // The object is in place before the name is taken, so no call can arrive too early.
-    if (!bus.registerService(ServiceName))
-        return fail(QStringLiteral("cannot own %1: %2").arg(ServiceName, bus.lastError().message()));
-
-    QTimer idle;
-    idle.setSingleShot(true);
-    QObject::connect(&idle, &QTimer::timeout, &application, &QCoreApplication::quit);
-    if (idleSeconds > 0) {
-        idle.start(idleSeconds * 1000);
-        QObject::connect(&notifier, &Notifier::called, &idle, qOverload<>(&QTimer::start));
+    const CommandLine::Result command = CommandLine::parse(argumentsWithEnvironment(argc, argv));
+    switch (command.outcome) {
+    case CommandLine::Outcome::Error:
+        return fail(command.text);
+    case CommandLine::Outcome::Help:
+        std::fputs(command.text.c_str(), stdout);
+        return 0;
+    case CommandLine::Outcome::Run:
+        break;
     }
-    // Qt reports no loss of the bus; without this check an instance would outlive its bus.
-    QTimer busWatch;
-    QObject::connect(&busWatch, &QTimer::timeout, &application, [&bus] {
-        if (!bus.isConnected())
-            QCoreApplication::quit();
-    });
-    busWatch.start(1000);
+    const Options &options = command.options;
 
-    return QCoreApplication::exec();
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection *bus = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+    dbus_error_free(&error);
+    if (!bus)
+        return fail("no session bus");
+    // Losing the bus ends the loop below with status 0, as the idle time-out does.
+    dbus_connection_set_exit_on_disconnect(bus, false);
+
+    const auto idleTime = std::chrono::seconds(options.idleSeconds);
+    Clock::time_point idleEnd = Clock::now() + idleTime;
+    Notifier notifier(LaunchLog(LaunchLog::defaultPath()),
+                      options.fail   ? Notifier::Mode::Fail
+                      : options.hang ? Notifier::Mode::Hang
+                                     : Notifier::Mode::Answer,
+                      options.reply, !options.noNotify, [&] { idleEnd = Clock::now() + idleTime; });
+    // The object is in place before the name is taken, so no call can arrive too early.
+    if (!notifier.registerOn(bus))
+        return fail("cannot register /KVNotify/CNotify");
+    const int owned = dbus_bus_request_name(bus, ServiceName, DBUS_NAME_FLAG_DO_NOT_QUEUE, &error);
+    if (owned != DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER && owned != DBUS_REQUEST_NAME_REPLY_ALREADY_OWNER) {
+        const std::string reason = dbus_error_is_set(&error) ? error.message : "";
+        dbus_error_free(&error);
+        return fail(std::string("cannot own ") + ServiceName + ": " + reason);
+    }
+
+    // One message at a time; false once the bus is gone.
+    for (;;) {
+        int timeoutMs = -1;
+        if (options.idleSeconds > 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(idleEnd - Clock::now()).count();
+            if (left <= 0)
+                break;
+            timeoutMs = static_cast<int>(std::min<long long>(left, INT_MAX));
+        }
+        if (!dbus_connection_read_write_dispatch(bus, timeoutMs))
+            break;
+    }
+    dbus_connection_close(bus);
+    dbus_connection_unref(bus);
+    return 0;
 }

@@ -3,29 +3,35 @@
 
 #include "launchlog.h"
 
-#include <QDBusContext>
-#include <QObject>
+#include <dbus/dbus.h>
 
-// The object /KVNotify/CNotify: records each Notify call and answers with the product
-// identifier. The test modes make it answer with an error or not at all.
-class Notifier : public QObject, protected QDBusContext
+#include <functional>
+#include <optional>
+#include <string>
+
+// The object /KVNotify/CNotify on a libdbus connection: records each Notify call and answers
+// with the product identifier. The test modes make it answer with an error or not at all,
+// or offer no Notify. It also answers for the folders above it (/ and /KVNotify), whose
+// introspection lists what is below; every other path is an unknown object.
+class Notifier
 {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "KVNotify.CNotify")
-
 public:
     enum class Mode { Answer, Fail, Hang };
 
-    Notifier(LaunchLog log, Mode mode, QString reply, QObject *parent = nullptr);
+    Notifier(LaunchLog log, Mode mode, std::optional<std::string> reply, bool offerNotify,
+             std::function<void()> called);
 
-public slots:
-    Q_SCRIPTABLE QString Notify(const QString &productId, const QString &otherInfo);
-
-signals:
-    void called();
+    // Takes the object's path and the folders above it on the connection.
+    bool registerOn(DBusConnection *connection);
 
 private:
+    static DBusHandlerResult handleMessage(DBusConnection *connection, DBusMessage *message, void *data);
+    void handle(DBusConnection *connection, DBusMessage *message);
+    void notify(DBusConnection *connection, DBusMessage *message);
+
     LaunchLog m_log;
     Mode m_mode;
-    QString m_reply;
+    std::optional<std::string> m_reply;
+    bool m_offerNotify;
+    std::function<void()> m_called;
 };
