@@ -56,6 +56,7 @@ TITLES = {"panel": "panel", "baseline": "engine baseline", "barewindow": "bare w
 # Every other mark in the trace is printed too, in the order it came.
 PHASES = [
     ("main", "exec and loading the libraries"),
+    ("prepared", "command line, bus probe, instance guard and component's bus connection started"),
     ("application", "QApplication (display connection, platform)"),
     ("window-built", "translations, window, buttons"),
     ("shown", "navigation request, instance guard, announcement, show"),

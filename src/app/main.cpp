@@ -56,6 +56,9 @@ int main(int argc, char *argv[])
     if (app.claimInstanceAhead())
         automation.prepare(kv::CoreTexts::notifierClass);
 
+#ifdef KV_STARTUP_TRACE
+    kv::traceMark("prepared");
+#endif
     kv::DisplayGuard::watchPlatformStart();
     QApplication application(engine.argc(), engine.argv());
     kv::DisplayGuard::endWatch();
