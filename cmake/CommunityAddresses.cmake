@@ -16,3 +16,4 @@ endforeach()
 string(REGEX REPLACE "/$" "" KV_SITE_URL_NO_SLASH "${KV_SITE_URL}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/communityaddresses.h.in
                ${CMAKE_BINARY_DIR}/generated/communityaddresses.h @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/kvversion.h.in ${CMAKE_BINARY_DIR}/generated/kvversion.h @ONLY)

@@ -16,7 +16,7 @@ set(KV_APP_ID org.kelvore.Kvvelmoria)
 
 install(TARGETS kvvelmoria RUNTIME DESTINATION .)
 # The browser pane and engine, loaded by the program from its own folder.
-install(TARGETS kvvelmoria-browser LIBRARY DESTINATION .)
+install(TARGETS kvvelmoria-browser LIBRARY DESTINATION modules)
 install(FILES ${PROJECT_SOURCE_DIR}/assets/kverror.mht DESTINATION .)
 
 # The launcher link follows Debian's rule for links: relative within one top-level folder
@@ -84,8 +84,9 @@ install(FILES ${CMAKE_BINARY_DIR}/dist/man/kvvelmoria.1.gz DESTINATION ${KV_SYST
 install(FILES ${CMAKE_BINARY_DIR}/dist/man/zh_CN/kvvelmoria.1.gz
         DESTINATION ${KV_SYSTEM_DATA_DIR}/man/zh_CN/man1)
 
-# kvnotify and its D-Bus activation file install from src/notify. The installed programs
-# use the system's Qt only: no $ORIGIN/../lib search path that could shadow it.
-set_target_properties(kvvelmoria kvnotify PROPERTIES INSTALL_RPATH "")
+# kvnotify and its D-Bus activation file install from src/notify. The installed programs and
+# the browser module use the system's libraries only: no $ORIGIN search path that could shadow
+# them (the module loads the engine, which nothing has loaded before it).
+set_target_properties(kvvelmoria kvnotify kvvelmoria-browser PROPERTIES INSTALL_RPATH "")
 
 include(${CMAKE_CURRENT_LIST_DIR}/Packaging.cmake)

@@ -2,6 +2,8 @@
 #include "browsermodule.h"
 
 #include <QCoreApplication>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QPluginLoader>
 #include <QtDebug>
 
@@ -13,13 +15,20 @@ namespace kv::BrowserModule {
 
 QString path()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/kvvelmoria-browser.so");
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/modules/kvvelmoria-browser.so");
 }
 
 WebPane *createPane(QWidget *parent, const WebPaneContext &context)
 {
     // Never unloaded: the engine it holds lives until the program ends.
     QPluginLoader loader(path());
+    // Read from the file without loading it: a module of another version runs no code here.
+    const QString iid = loader.metaData().value(QLatin1String("IID")).toString();
+    if (!iid.isEmpty() && iid != QLatin1String(KV_WEBPANEMODULE_IID)) {
+        qWarning("kvvelmoria: the browser module cannot be used: %s is not this version's browser module (%s)",
+                 qUtf8Printable(path()), qUtf8Printable(iid));
+        return nullptr;
+    }
     QObject *instance = loader.instance();
 #ifdef KV_STARTUP_TRACE
     traceMark("browser-module");

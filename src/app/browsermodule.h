@@ -5,8 +5,8 @@
 
 namespace kv::BrowserModule {
 
-// The module's file: kvvelmoria-browser.so in the folder of the program's real executable,
-// where the installation puts it (as it does the error page).
+// The module's file: modules/kvvelmoria-browser.so in the folder of the program's real
+// executable, where the installation puts it (beside the error page).
 QString path();
 
 // Loads the browser module and makes the pane through it; null, with the reason on stderr,

@@ -2,6 +2,7 @@
 #include "commandline.h"
 
 #include "app/texts.h"
+#include "kvversion.h"
 
 #include <QStringList>
 

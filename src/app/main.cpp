@@ -49,11 +49,13 @@ int main(int argc, char *argv[])
     // What the load handler waits for is started now, while QApplication and the window are
     // made: the single-instance guard's answer and, in the only instance, the notification
     // component's bus connection (a component the bus starts on demand is started now too).
-    // The handler then asks and announces as before. Threads may run from here on.
+    // The handler then asks and announces as before. Threads may run from here on. Without
+    // any display the program ends as QApplication starts, and starts nothing on the bus.
     QCoreApplication::setApplicationName(QStringLiteral("kvvelmoria"));
     kv::LinuxApplication app(kv::ProfileCheck::storageFolder());
     kv::DBusAutomation automation;
-    if (app.claimInstanceAhead())
+    const bool displayNamed = qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+    if (app.claimInstanceAhead() && displayNamed)
         automation.prepare(kv::CoreTexts::notifierClass);
 
 #ifdef KV_STARTUP_TRACE

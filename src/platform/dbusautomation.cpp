@@ -457,6 +457,11 @@ void DBusAutomation::prepare(const QString &className)
     if (!target || m_prepared)
         return;
     const QString address = m_busAddress.isEmpty() ? sessionBusAddress() : m_busAddress;
+    // Only a bus at a local socket is reached without the environment: libdbus finds an
+    // autolaunched one through $DISPLAY, which Qt's platform may change while it starts.
+    // Any other address is left to the creation itself.
+    if (localSocketOf(address).isEmpty())
+        return;
     dbus_threads_init_default();
     auto abandoned = std::make_shared<std::atomic<bool>>(false);
     auto work = [address = address.toStdString(), service = target->service.toStdString(), timeoutMs = m_timeoutMs,

@@ -12,16 +12,16 @@ import shutil
 import subprocess
 import sys
 import unittest
-from unittest import mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from test_panel import BUILD_DIR, BUTTON_CENTRES, EXE, HOME_PAGE, WELCOME, PanelTestCase  # noqa: E402
-from paneldriver import PANE_ORIGIN, PANE_SIZE, start_accessibility_bus, stop_child, wait_for  # noqa: E402
+from test_panel import BUILD_DIR, BUTTON_CENTRES, EXE, HOME_PAGE, WELCOME, AccessibleTestCase, PanelTestCase  # noqa: E402
+from paneldriver import PANE_ORIGIN, PANE_SIZE, wait_for  # noqa: E402
 
 HOLD = os.path.join(BUILD_DIR, "tests", "support", "libkvdlopenhold.so")
-MODULE = "kvvelmoria-browser.so"
+MODULE_NAME = "kvvelmoria-browser.so"
+MODULE = os.path.join("modules", MODULE_NAME)  # within the program's folder
 # Libraries that only the browser module brings into the program.
-ENGINE_LIBRARIES = ("libQt6WebEngineCore.so", "libQt6WebEngineWidgets.so", "libQt6Quick.so", MODULE)
+ENGINE_LIBRARIES = ("libQt6WebEngineCore.so", "libQt6WebEngineWidgets.so", "libQt6Quick.so", MODULE_NAME)
 LAVENDER = "#C0C0FF"
 # Its text in the pane's place when the module cannot be loaded (src/gui/texts.h).
 BROWSER_MISSING = "网页浏览组件无法加载，网页不能显示。请重新安装 kvvelmoria。"
@@ -98,7 +98,7 @@ class ModuleAfterWindow(PanelTestCase):
         panel.wait_for_page(HOME_PAGE, title="kvvelmoria")
         panel.wait_painted(window, os.path.join(self.tmp, "page.png"))
         libraries = mapped_libraries(panel.pid)
-        for name in ("libQt6WebEngineCore.so", MODULE):
+        for name in ("libQt6WebEngineCore.so", MODULE_NAME):
             self.assertTrue(loaded(libraries, name), name)
         self.assertEqual(panel.windows(), [window])
         self.exit_with_button(panel, window)
@@ -106,7 +106,7 @@ class ModuleAfterWindow(PanelTestCase):
 
 def copy_without_module(folder):
     """The program and its error page, as an installation that lost its browser module."""
-    os.makedirs(folder)
+    os.makedirs(os.path.join(folder, "modules"))
     for name in ("kvvelmoria", "kverror.mht"):
         shutil.copy(os.path.join(BUILD_DIR, name), folder)
     return os.path.join(folder, "kvvelmoria")
@@ -123,19 +123,7 @@ def copy_from(source):
     return lambda path: shutil.copy(source, path)
 
 
-class BrokenInstallation(PanelTestCase):
-    def setUp(self):
-        super().setUp()
-        self.session = self.bus()
-        self.launcher = start_accessibility_bus(self.session.address)
-        bus_address = mock.patch.dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.session.address)
-        bus_address.start()
-        self.addCleanup(bus_address.stop)
-
-    def tearDown(self):
-        stop_child(self.launcher)
-        super().tearDown()
-
+class BrokenInstallation(AccessibleTestCase):
     def test_window_says_so_and_exits_cleanly(self):
         import pyatspi
         from gi.repository import GLib

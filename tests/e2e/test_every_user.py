@@ -6,11 +6,10 @@ python3 (for pyatspi) and the build folder as the first argument."""
 import os
 import sys
 import unittest
-from unittest import mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from test_panel import BUTTON_CENTRES, HOME_PAGE, WELCOME, PanelTestCase  # noqa: E402
-from paneldriver import FORUM_HOST, SITE_HOST, start_accessibility_bus, stop_child, wait_for  # noqa: E402
+from test_panel import BUTTON_CENTRES, HOME_PAGE, WELCOME, AccessibleTestCase, PanelTestCase  # noqa: E402
+from paneldriver import FORUM_HOST, SITE_HOST, wait_for  # noqa: E402
 
 FORUM = f"http://{FORUM_HOST}/"
 SKINS = f"http://{SITE_HOST}/softad/softad_velmoria_index.htm"
@@ -23,21 +22,7 @@ BUTTONS = [  # name (the words on the picture), description (the tooltip)
 ]
 
 
-class ScreenReader(PanelTestCase):
-    def setUp(self):
-        super().setUp()
-        self.session = self.bus()
-        # The desktop's accessibility bus, as a session starts it for Orca.
-        self.launcher = start_accessibility_bus(self.session.address)
-        # pyatspi finds the accessibility bus through this process's session bus.
-        bus_address = mock.patch.dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.session.address)
-        bus_address.start()
-        self.addCleanup(bus_address.stop)
-
-    def tearDown(self):
-        stop_child(self.launcher)
-        super().tearDown()
-
+class ScreenReader(AccessibleTestCase):
     def test_buttons_are_named_pressable_push_buttons(self):
         import pyatspi
 

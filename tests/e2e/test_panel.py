@@ -9,10 +9,12 @@ import subprocess
 import sys
 import tempfile
 import unittest
+from unittest import mock
 
 BUILD_DIR = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else os.path.abspath("build")
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "paneldriver"))
-from paneldriver import copy_program, DemoSite, Panel, RootEvents, SessionBus, PANE_ORIGIN, SITE_HOST, FORUM_HOST, wait_for  # noqa: E402
+from paneldriver import (copy_program, DemoSite, Panel, RootEvents, SessionBus, PANE_ORIGIN, SITE_HOST,  # noqa: E402
+                         FORUM_HOST, start_accessibility_bus, stop_child, wait_for)
 
 EXE = os.path.join(BUILD_DIR, "kvvelmoria")
 os.environ["KV_SCREENSHOT_TOOL"] = os.path.join(BUILD_DIR, "tools", "screenshot", "kvscreenshot")
@@ -90,6 +92,23 @@ class PanelTestCase(unittest.TestCase):
     def window_name(self, window):
         return subprocess.run(["xdotool", "getwindowname", str(window)], capture_output=True, text=True).stdout.strip()
 
+
+
+class AccessibleTestCase(PanelTestCase):
+    """A panel test with the desktop's accessibility bus, as a session starts it for Orca;
+    pyatspi finds that bus through this process's session bus, which is the test's."""
+
+    def setUp(self):
+        super().setUp()
+        self.session = self.bus()
+        self.launcher = start_accessibility_bus(self.session.address)
+        bus_address = mock.patch.dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.session.address)
+        bus_address.start()
+        self.addCleanup(bus_address.stop)
+
+    def tearDown(self):
+        stop_child(self.launcher)
+        super().tearDown()
 
 class StartUp(PanelTestCase):
     def test_first_instance_titles_navigates_and_announces_once(self):

@@ -17,6 +17,12 @@ for prefix in /usr/lib/kvvelmoria /opt/kelvore/panel; do
     DESTDIR=$root cmake --install "$build" --prefix "$prefix" >"$work/install.log" \
         || { cat "$work/install.log"; exit 1; }
     kv_check_layout "$root" "$prefix" "$source" "$version"
+    # The installed program, component and module find the system's libraries only.
+    for file in "$root$prefix/kvvelmoria" "$root$prefix/kvnotify" "$root$prefix/modules/kvvelmoria-browser.so"; do
+        if readelf -d "$file" | grep -Eq '\((RPATH|RUNPATH)\)'; then
+            echo "FAIL: $file keeps a library search path:"; readelf -d "$file" | grep -E 'RPATH|RUNPATH'; exit 1
+        fi
+    done
     echo "layout for prefix $prefix: ok"
 done
 

@@ -22,7 +22,7 @@ ALLOWED = {
     "app": {"core", "settings", "skins", "platform", "gui", "gui/browser"},
 }
 # Generated headers that are not a folder of src/.
-GENERATED = {"communityaddresses.h"}
+GENERATED = {"communityaddresses.h", "kvversion.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 

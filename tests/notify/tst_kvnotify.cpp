@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -104,6 +105,7 @@ private slots:
     void rejectedStart();
     void endsWithoutIdleOrBus_data();
     void endsWithoutIdleOrBus();
+    void callsKeepItRunning();
 
 private:
     int m_connections = 0;
@@ -360,6 +362,27 @@ void TestKvNotify::endsWithoutIdleOrBus()
     if (busGoesAway)
         bus.reset();
 
+    QVERIFY(component.process().waitForFinished(10000));
+    QCOMPARE(component.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(component.process().exitCode(), 0);
+}
+
+void TestKvNotify::callsKeepItRunning()
+{
+    TestBus bus(TestBus::Services::None);
+    QVERIFY(!bus.address().isEmpty());
+    Component component(bus, {QStringLiteral("--exit-after-idle=2")}, {}, nextConnection());
+    QVERIFY(component.start());
+    // Calls closer together than the idle time, for more than twice that time: each one
+    // starts the idle time anew, so every call is answered.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5000) {
+        QCOMPARE(component.notify(QStringLiteral("kvvelmoria"), QStringLiteral("other")).type(),
+                 QDBusMessage::ReplyMessage);
+        QTest::qWait(400);
+    }
+    // Then it ends by itself, once the idle time is over.
     QVERIFY(component.process().waitForFinished(10000));
     QCOMPARE(component.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(component.process().exitCode(), 0);

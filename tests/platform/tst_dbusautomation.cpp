@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QDBusConnectionInterface>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <dbus/dbus.h>
@@ -269,13 +271,26 @@ void TestDBusAutomation::preparedCreationStartsComponentAhead()
     QVERIFY(!bus.address().isEmpty());
     QVERIFY(!bus.nameHasOwner(ClassName));
 
+    QDBusConnection watcher = QDBusConnection::connectToBus(bus.address(), QStringLiteral("prepared-watcher"));
+    QVERIFY(watcher.isConnected());
+    const auto cleanup = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("prepared-watcher")); });
+    const QStringList before = watcher.interface()->registeredServiceNames().value();
+
     // The component the bus can start is started without any call to it.
     DBusAutomation automation(DBusAutomation::DefaultTimeoutMs, bus.address());
     automation.prepare(ClassName);
     QTRY_VERIFY_WITH_TIMEOUT(bus.nameHasOwner(ClassName), 10000);
     QVERIFY(bus.recordedCalls().isEmpty());
+    // The connections that came meanwhile: the component's and the prepared one.
+    const QString component = watcher.interface()->serviceOwner(ClassName).value();
+    QStringList prepared;
+    for (const QString &name : watcher.interface()->registeredServiceNames().value()) {
+        if (name.startsWith(QLatin1Char(':')) && !before.contains(name) && name != component)
+            prepared << name;
+    }
+    QCOMPARE(prepared.size(), 1);
 
-    // The creation then uses what was prepared, once: a second creation connects anew.
+    // The creation then uses the prepared connection, once: a second creation connects anew.
     for (int round = 0; round < 2; ++round) {
         const std::unique_ptr<AutomationObject> notifier = automation.createObject(ClassName);
         QString productId = ProductId;
@@ -283,7 +298,8 @@ void TestDBusAutomation::preparedCreationStartsComponentAhead()
     }
     const QList<QStringList> calls = bus.recordedCalls();
     QCOMPARE(calls.size(), 2);
-    QVERIFY(calls[0][1] != calls[1][1]); // two connections, two senders
+    QCOMPARE(calls[0][1], prepared.constFirst());
+    QVERIFY(calls[1][1] != prepared.constFirst());
     QCOMPARE(calls.constFirst().mid(2), (QStringList{ProductId, OtherInformation}));
 }
 

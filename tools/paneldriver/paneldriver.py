@@ -77,9 +77,9 @@ def stop_child(proc, timeout=10):
 def copy_program(build_dir, folder):
     """Puts the program into folder as an installation has it, the browser module beside the
     executable; the error page is the caller's to place. Returns the executable's path."""
-    os.makedirs(folder, exist_ok=True)
-    for name in ("kvvelmoria", "kvvelmoria-browser.so"):
-        shutil.copy(os.path.join(build_dir, name), folder)
+    os.makedirs(os.path.join(folder, "modules"), exist_ok=True)
+    for name in ("kvvelmoria", os.path.join("modules", "kvvelmoria-browser.so")):
+        shutil.copy(os.path.join(build_dir, name), os.path.join(folder, name))
     return os.path.join(folder, "kvvelmoria")
 
 

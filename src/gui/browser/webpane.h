@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "kvversion.h"
+
 #include <QObject>
 #include <QString>
 
@@ -60,6 +62,7 @@ public:
 
 } // namespace kv
 
-// A module built for another version of this interface is refused by its identifier.
-#define KV_WEBPANEMODULE_IID "org.kelvore.Kvvelmoria.WebPaneModule/1"
+// The module's identifier names the program's version: a module of another version (an
+// installation half updated, a stray file) is refused before any of its code runs.
+#define KV_WEBPANEMODULE_IID "org.kelvore.Kvvelmoria.WebPaneModule/" KV_VERSION
 Q_DECLARE_INTERFACE(kv::WebPaneModule, KV_WEBPANEMODULE_IID)
