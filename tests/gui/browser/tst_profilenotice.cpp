@@ -48,8 +48,14 @@ void TestProfileNotice::notice()
     QFETCH(QString, reason);
     const QString folder = ProfileCheck::storageFolder();
     QVERIFY(folder.startsWith(dataHome->path()));
-    QDir(folder).removeRecursively();
-    QFile::remove(folder);
+    // The engine of the case before may still be writing its profile's last files for a
+    // moment after its profile has gone: removed once nothing comes back.
+    const auto removed = [&folder] {
+        QDir(folder).removeRecursively();
+        QFile::remove(folder);
+        return !QFileInfo::exists(folder);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(removed(), 10000);
     QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
     const QByteArray junk(4096, '\x17');
     if (setup == QLatin1String("file")) {
