@@ -21,12 +21,13 @@ QString path()
 WebPane *createPane(QWidget *parent, const WebPaneContext &context)
 {
     // Never unloaded: the engine it holds lives until the program ends.
-    QPluginLoader loader(path());
+    const QString file = path();
+    QPluginLoader loader(file);
     // Read from the file without loading it: a module of another version runs no code here.
     const QString iid = loader.metaData().value(QLatin1String("IID")).toString();
     if (!iid.isEmpty() && iid != QLatin1String(KV_WEBPANEMODULE_IID)) {
         qWarning("kvvelmoria: the browser module cannot be used: %s is not this version's browser module (%s)",
-                 qUtf8Printable(path()), qUtf8Printable(iid));
+                 qUtf8Printable(file), qUtf8Printable(iid));
         return nullptr;
     }
     QObject *instance = loader.instance();
@@ -37,8 +38,8 @@ WebPane *createPane(QWidget *parent, const WebPaneContext &context)
     if (!module) {
         // The file is named either way: Qt's reason may be translated and leave it out.
         qWarning("kvvelmoria: the browser module cannot be used: %s",
-                 qUtf8Printable(instance ? QStringLiteral("%1 is not this version's browser module").arg(path())
-                                         : QStringLiteral("%1: %2").arg(path(), loader.errorString())));
+                 qUtf8Printable(instance ? QStringLiteral("%1 is not this version's browser module").arg(file)
+                                         : QStringLiteral("%1: %2").arg(file, loader.errorString())));
         return nullptr;
     }
     return module->create(parent, context);

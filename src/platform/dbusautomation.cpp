@@ -451,6 +451,16 @@ DBusAutomation::~DBusAutomation()
         *m_prepared->abandoned = true;
 }
 
+std::unique_ptr<DBusAutomation::Prepared> DBusAutomation::startFinding(const QString &className, const Target &target,
+                                                                       const QString &address, bool start) const
+{
+    dbus_threads_init_default();
+    auto abandoned = std::make_shared<std::atomic<bool>>(false);
+    auto work = [address = address.toStdString(), service = target.service.toStdString(), timeoutMs = m_timeoutMs,
+                 abandoned, start] { return connectAndFind(address, service, timeoutMs, abandoned, start); };
+    return std::make_unique<Prepared>(Prepared{className, abandoned, startBounded<Created>(std::move(work))});
+}
+
 void DBusAutomation::prepare(const QString &className)
 {
     const std::optional<Target> target = targetOf(className);
@@ -462,11 +472,7 @@ void DBusAutomation::prepare(const QString &className)
     // Any other address is left to the creation itself.
     if (localSocketOf(address).isEmpty())
         return;
-    dbus_threads_init_default();
-    auto abandoned = std::make_shared<std::atomic<bool>>(false);
-    auto work = [address = address.toStdString(), service = target->service.toStdString(), timeoutMs = m_timeoutMs,
-                 abandoned] { return connectAndFind(address, service, timeoutMs, abandoned, true); };
-    m_prepared = std::make_unique<Prepared>(Prepared{className, abandoned, startBounded<Created>(std::move(work))});
+    m_prepared = startFinding(className, *target, address, true);
 }
 
 std::unique_ptr<AutomationObject> DBusAutomation::createObject(const QString &className)
@@ -476,23 +482,15 @@ std::unique_ptr<AutomationObject> DBusAutomation::createObject(const QString &cl
         throw PlatformError("not a class name");
 
     const QDeadlineTimer deadline(m_timeoutMs);
-    std::shared_ptr<std::atomic<bool>> abandoned;
-    std::optional<Created> created;
-    if (m_prepared && m_prepared->className == className && m_prepared->state) {
-        // Made ready earlier: the same steps, already under way (or done).
-        const std::unique_ptr<Prepared> prepared = std::move(m_prepared);
-        abandoned = prepared->abandoned;
-        created = waitBounded(prepared->state, deadline);
-    } else {
-        const QString address = m_busAddress.isEmpty() ? sessionBusAddress() : m_busAddress;
-        dbus_threads_init_default();
-        abandoned = std::make_shared<std::atomic<bool>>(false);
-        auto work = [address = address.toStdString(), service = target->service.toStdString(),
-                     timeoutMs = m_timeoutMs, abandoned] { return connectAndFind(address, service, timeoutMs, abandoned); };
-        created = runBounded<Created>(std::move(work), deadline);
-    }
+    // Made ready earlier: the same steps, already under way (or done). Used once.
+    std::unique_ptr<Prepared> finding;
+    if (m_prepared && m_prepared->className == className && m_prepared->state)
+        finding = std::move(m_prepared);
+    else
+        finding = startFinding(className, *target, m_busAddress.isEmpty() ? sessionBusAddress() : m_busAddress, false);
+    std::optional<Created> created = waitBounded(finding->state, deadline);
     if (!created || created->outcome == Creation::NoAnswer) {
-        *abandoned = true;
+        *finding->abandoned = true;
         m_busSilent = true;
         throw PlatformError("the session bus did not answer in time");
     }

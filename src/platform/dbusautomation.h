@@ -73,6 +73,10 @@ public:
 
 private:
     struct Prepared;
+    // Starts, on a worker of its own, the connection to the bus and the look-up of the
+    // component (with start, a component the bus can start is asked to start).
+    std::unique_ptr<Prepared> startFinding(const QString &className, const Target &target, const QString &address,
+                                           bool start) const;
 
     int m_timeoutMs;
     std::unique_ptr<Prepared> m_prepared;

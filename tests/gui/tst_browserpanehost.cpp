@@ -7,7 +7,7 @@
 #include "fakeports.h"
 #include "gui/browserpanehost.h"
 #include "gui/mainwindow.h"
-#include "gui/pictureloader.h"
+#include "windowports.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -344,14 +344,8 @@ void TestBrowserPaneHost::contextReportsThroughHost()
 
 void TestBrowserPaneHost::windowMakesPaneAfterFirstPaint()
 {
-    Journal journal;
-    Failures failures;
-    FakeApplication app{journal, failures};
-    FakeAutomation automation{journal, failures};
-    FakeDesktopOpener desktop{journal, failures};
-    PictureLoader pictures;
-    AnsiCodePage codePage{"UTF-8"};
-    MainWindow window{ProgramPorts{app, automation, desktop, pictures, codePage}};
+    WindowProgramPorts program;
+    MainWindow window{program.ports()};
 
     // Counts the window's paints, and what the factory found of them.
     struct PaintCounter : QObject

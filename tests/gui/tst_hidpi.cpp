@@ -2,9 +2,8 @@
 // The real main window at 200 % (QT_SCALE_FACTOR=2 under the test display): the layout
 // stays in logical pixels, the button pictures and the hand cursor come from the art drawn
 // at twice the density instead of the 1x art scaled up.
-#include "fakeports.h"
 #include "gui/mainwindow.h"
-#include "gui/pictureloader.h"
+#include "windowports.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -21,16 +20,9 @@ using namespace kv::fakes;
 
 namespace {
 
-struct Fixture
+struct Fixture : WindowProgramPorts
 {
-    Journal journal;
-    Failures failures;
-    FakeApplication app{journal, failures};
-    FakeAutomation automation{journal, failures};
-    FakeDesktopOpener desktop{journal, failures};
-    PictureLoader pictures;
-    AnsiCodePage codePage{"UTF-8"};
-    MainWindow window{ProgramPorts{app, automation, desktop, pictures, codePage}};
+    MainWindow window{ports()};
 
     Fixture()
     {
