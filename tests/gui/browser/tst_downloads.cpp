@@ -261,7 +261,7 @@ void TestDownloads::initTestCase()
     QCOMPARE(DownloadManager::defaultFolder(), m_downloads);
 
     m_profile = WebProfile::create(this);
-    m_page = new WebPage(m_profile, m_desktop, this);
+    m_page = new WebPage(m_profile, m_desktop, {}, this);
     connect(m_profile, &QWebEngineProfile::downloadRequested, this,
             [this](Request *request) { m_requests.append(request); });
 }
