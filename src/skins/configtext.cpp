@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "skins/configtext.h"
 
-#include "skins/safefile.h"
 #include "skins/texts.h"
+#include "system/regularfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,12 +131,12 @@ bool ConfigText::setValue(const QString &path, const QByteArray &section, const 
                           const QByteArray &value, QString *error)
 {
     QByteArray text;
-    const SafeFile::Status status = SafeFile::read(path, maxSettingsSize, &text);
-    if (status != SafeFile::Status::Ok && status != SafeFile::Status::Missing) {
+    const RegularFile::Status status = RegularFile::read(path, maxSettingsSize, &text);
+    if (status != RegularFile::Status::Ok && status != RegularFile::Status::Missing) {
         *error = SkinTexts::settingsUnreadable.arg(path);
         return false;
     }
-    if (status == SafeFile::Status::Ok) {
+    if (status == RegularFile::Status::Ok) {
         struct stat info {};
         const QByteArray name = QFile::encodeName(path);
         // root may write anything; a file without any write bit was still meant to stay.
@@ -152,7 +152,7 @@ bool ConfigText::setValue(const QString &path, const QByteArray &section, const 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (status == SafeFile::Status::Ok)
+    if (status == RegularFile::Status::Ok)
         file.setPermissions(QFile::permissions(path));
     file.write(withValue(text, section, key, value));
     if (!file.commit())
