@@ -2,9 +2,9 @@
 #include "app/useskincommand.h"
 
 #include "app/texts.h"
-#include "skins/sessionbus.h"
 #include "skins/skinuse.h"
 #include "skins/texts.h"
+#include "system/sessionbus.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

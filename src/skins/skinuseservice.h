@@ -21,7 +21,8 @@ public:
     SkinUseReport use(const QString &path) override;
 
 private:
-    QString useWith(MediaPlayer &player, const SkinArchive &archive, const QString &folderName, bool *gotIt);
+    QString useWith(MediaPlayer &player, const SkinArchive &archive, const QString &folderName, bool *gotIt,
+                    bool *selected);
 
     std::vector<MediaPlayer *> m_players;
     SkinArchiveLimits m_limits;
