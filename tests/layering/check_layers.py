@@ -14,12 +14,14 @@ import sys
 ALLOWED = {
     "settings": set(),
     "skins": set(),
+    "skinpicture": {"skins"},
+    "thumbnailer": {"skinpicture", "skins"},
     "core": {"settings"},
     "platform": {"core", "settings"},
-    "gui/browser": {"core", "settings", "skins"},
-    "gui": {"core", "settings", "gui/browser", "skins"},
+    "gui/browser": {"core", "settings", "skins", "skinpicture"},
+    "gui": {"core", "settings", "gui/browser", "skins", "skinpicture"},
     "notify": set(),
-    "app": {"core", "settings", "skins", "platform", "gui", "gui/browser"},
+    "app": {"core", "settings", "skins", "skinpicture", "platform", "gui", "gui/browser"},
 }
 # Generated headers that are not a folder of src/.
 GENERATED = {"communityaddresses.h", "kvversion.h"}
