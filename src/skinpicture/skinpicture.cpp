@@ -142,7 +142,11 @@ QImage scaledToFit(const QImage &picture, int side)
     if (longer == side)
         return picture;
     const int factor = (side + longer - 1) / longer;
-    return scaledWhole(picture, factor).scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // Rounded, not cut: 275 × 116 into 128 is 128 × 54.
+    const QSize fitted = picture.width() >= picture.height()
+        ? QSize(side, qMax(1, int(std::lround(qreal(side) * picture.height() / picture.width()))))
+        : QSize(qMax(1, int(std::lround(qreal(side) * picture.width() / picture.height()))), side);
+    return scaledWhole(picture, factor).scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 } // namespace kv
