@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "skins/skinarchive.h"
 
-#include "skins/safefile.h"
 #include "skins/texts.h"
+#include "system/regularfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,8 +33,8 @@ class Reader
 public:
     Reader(const QString &path, qint64 maxArchiveSize)
     {
-        SafeFile::Status status = SafeFile::Status::Ok;
-        m_fd = SafeFile::openRegular(path, maxArchiveSize, &status);
+        RegularFile::Status status = RegularFile::Status::Ok;
+        m_fd = RegularFile::open(path, maxArchiveSize, &status).release();
         if (m_fd < 0)
             return;
         struct stat info {};
