@@ -301,10 +301,18 @@ SkinInspection SkinArchive::inspect() const
 
     const QString mainName = mainPictureName(found.entries, root);
     QByteArray preview;
+    SkinPictures pictures;
     const Outcome outcome = readAll(m_path, m_limits,
                                     [&](const QString &name, bool, const char *data, qint64 size) {
-                                        if (data && name == mainName)
+                                        if (!data)
+                                            return true;
+                                        if (name == mainName)
                                             preview.append(data, size);
+                                        const QString inside = insideRoot(name, root).toLower();
+                                        if (!inside.isEmpty() && !inside.contains(QLatin1Char('/'))
+                                            && (inside.endsWith(QLatin1String(".bmp"))
+                                                || inside.endsWith(QLatin1String(".png"))))
+                                            pictures[inside].append(data, size);
                                         return true;
                                     });
     switch (outcome) {
@@ -321,6 +329,7 @@ SkinInspection SkinArchive::inspect() const
     SkinInspection inspection;
     inspection.verdict = SkinInspection::Verdict::Skin;
     inspection.preview = preview;
+    inspection.pictures = pictures;
     return inspection;
 }
 

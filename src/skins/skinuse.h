@@ -2,12 +2,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 
 namespace kv {
+
+// A skin's pictures (BMP, PNG) as stored in its folder, by their name in lower case
+// ("titlebar.bmp"): what its main window is drawn from.
+using SkinPictures = QHash<QString, QByteArray>;
 
 // What a finished download is, as far as skins go.
 struct SkinInspection
@@ -20,6 +25,7 @@ struct SkinInspection
     Verdict verdict = Verdict::NotASkin;
     QString refusal;    // for Refused: one Chinese sentence saying why
     QByteArray preview; // for Skin: the main window picture as stored (BMP or PNG bytes)
+    SkinPictures pictures; // for Skin: all of its pictures
 };
 
 // The result of using a skin: one Chinese line per player, or the advice to install one.

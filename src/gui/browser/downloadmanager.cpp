@@ -233,7 +233,7 @@ FinishedDownload DownloadManager::describeFinished(const QString &path) const
         if (inspection.verdict == SkinInspection::Verdict::Skin) {
             done.offer = FinishedDownload::Offer::UseSkin;
             done.note = BrowserTexts::skinNote;
-            done.preview = inspection.preview;
+            done.pictures = inspection.pictures;
             return done;
         }
         if (inspection.verdict == SkinInspection::Verdict::Refused) {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QByteArray>
+#include "skins/skinuse.h"
+
 #include <QString>
 
 #include <functional>
@@ -22,7 +23,7 @@ struct FinishedDownload
     QString path;
     Offer offer = Offer::Open;
     QString note;       // a line under the text: why there is no "open", or what a skin offers
-    QByteArray preview; // UseSkin: the skin's main window picture, as stored
+    SkinPictures pictures; // UseSkin: what the skin's main window is drawn from
 };
 
 // The questions and notices of a download, as the user sees them. The download logic asks

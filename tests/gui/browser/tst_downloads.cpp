@@ -591,9 +591,9 @@ void TestDownloads::finishedNoticeNeverRunsAProgram()
 
     const QString path = QDir(m_downloads).filePath(name);
     if (note == HostileRefusal)
-        m_skins.inspections.insert(path, SkinInspection{SkinInspection::Verdict::Refused, HostileRefusal, {}});
+        m_skins.inspections.insert(path, SkinInspection{SkinInspection::Verdict::Refused, HostileRefusal, {}, {}});
     else if (folder == QLatin1String("softad/skins/"))
-        m_skins.inspections.insert(path, SkinInspection{SkinInspection::Verdict::Skin, {}, {}});
+        m_skins.inspections.insert(path, SkinInspection{SkinInspection::Verdict::Skin, {}, {}, {}});
     m_skins.report = {true, {QStringLiteral("Audacious：皮肤已安装并选用。")}};
     useRealDialogs(skinSupport ? &m_skins : nullptr);
 
