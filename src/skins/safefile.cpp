@@ -12,7 +12,16 @@ namespace kv {
 
 int SafeFile::openRegular(const QString &path, qint64 maxSize, Status *status)
 {
-    const QByteArray name = QFile::encodeName(path);
+    return openRegular(QFile::encodeName(path), maxSize, status);
+}
+
+SafeFile::Status SafeFile::read(const QString &path, qint64 maxSize, QByteArray *contents)
+{
+    return read(QFile::encodeName(path), maxSize, contents);
+}
+
+int SafeFile::openRegular(const QByteArray &name, qint64 maxSize, Status *status)
+{
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         *status = errno == ENOENT || errno == ENOTDIR ? Status::Missing : Status::Unreadable;
@@ -35,10 +44,10 @@ int SafeFile::openRegular(const QString &path, qint64 maxSize, Status *status)
     return fd;
 }
 
-SafeFile::Status SafeFile::read(const QString &path, qint64 maxSize, QByteArray *contents)
+SafeFile::Status SafeFile::read(const QByteArray &nativePath, qint64 maxSize, QByteArray *contents)
 {
     Status status = Status::Ok;
-    const int fd = openRegular(path, maxSize, &status);
+    const int fd = openRegular(nativePath, maxSize, &status);
     if (fd < 0)
         return status;
     contents->clear();

@@ -16,6 +16,9 @@ public:
     // A read-only descriptor of a regular file of at most maxSize bytes, or -1.
     static int openRegular(const QString &path, qint64 maxSize, Status *status);
     static Status read(const QString &path, qint64 maxSize, QByteArray *contents);
+    // The same for a file named by its bytes, as the command line gave them.
+    static int openRegular(const QByteArray &nativePath, qint64 maxSize, Status *status);
+    static Status read(const QByteArray &nativePath, qint64 maxSize, QByteArray *contents);
 };
 
 } // namespace kv

@@ -157,6 +157,7 @@ void TestDownloadNotice::offersWhatSuitsTheFile()
     done.title = BrowserTexts::doneTitle;
     done.text = BrowserTexts::doneText(Path);
     done.path = Path;
+    done.skin.path = Path;
     done.offer = offer;
     if (offer == Offer::FolderOnly)
         done.note = BrowserTexts::programNote;
@@ -245,6 +246,7 @@ void TestDownloadNotice::skinPreviewAtThePaneScale()
     done.title = BrowserTexts::doneTitle;
     done.text = BrowserTexts::doneText(Path);
     done.path = Path;
+    done.skin.path = Path;
     done.offer = Offer::UseSkin;
     done.preview = mainPicture(picture);
     DownloadDialogs dialogs(&m_window, m_desktop, &m_skins);
@@ -269,6 +271,7 @@ void TestDownloadNotice::useSkinReachedByKeyboardAndScreenReader()
     done.title = BrowserTexts::doneTitle;
     done.text = BrowserTexts::doneText(Path);
     done.path = Path;
+    done.skin.path = Path;
     done.offer = Offer::UseSkin;
     done.preview = mainPicture();
     DownloadDialogs dialogs(&m_window, m_desktop, &m_skins);
