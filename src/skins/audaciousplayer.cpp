@@ -3,9 +3,9 @@
 
 #include "skins/configtext.h"
 #include "skins/playerprocesses.h"
-#include "skins/safefile.h"
 #include "skins/sessionbus.h"
 #include "skins/texts.h"
+#include "system/regularfile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -76,8 +76,8 @@ bool AudaciousPlayer::showsSkins() const
     // with "iface <plugin path>" and hold "enabled 1" for the one in use. The classic
     // interface is skins.so (GTK) or skins-qt.so. Never started: its default, not classic.
     QByteArray registry;
-    if (SafeFile::read(configFolder() + QStringLiteral("/plugin-registry"), 4 * 1024 * 1024, &registry)
-        != SafeFile::Status::Ok)
+    if (RegularFile::read(configFolder() + QStringLiteral("/plugin-registry"), 4 * 1024 * 1024, &registry)
+        != RegularFile::Status::Ok)
         return false;
     bool inClassic = false;
     for (const QByteArray &line : registry.split('\n')) {

@@ -2,8 +2,8 @@
 #include "skins/skinarchive.h"
 
 #include "skins/entrynames.h"
-#include "skins/safefile.h"
 #include "skins/texts.h"
+#include "system/regularfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -264,6 +264,7 @@ struct Skin
     QList<SkinFile> files;
     QByteArray preview;
     QString previewName;
+    SkinPictures pictures;
     State state = State::Ok;
     int order = -1; // the entry of the level it begins at
 };
@@ -357,7 +358,11 @@ QList<Skin> skinsOf(const Level &level, QList<int> *outside)
             const QString folded = file.path.toCaseFolded();
             if (file.state != State::Ok && f.skin.state == State::Ok)
                 f.skin.state = file.state;
-            if (folded.contains(QLatin1Char('/')) || !isMainPicture(folded))
+            if (folded.contains(QLatin1Char('/')))
+                continue;
+            if (folded.endsWith(QLatin1String(".bmp")) || folded.endsWith(QLatin1String(".png")))
+                f.skin.pictures.insert(file.path.toLower(), file.data);
+            if (!isMainPicture(folded))
                 continue;
             if (f.skin.previewName.isEmpty() || folded == QLatin1String("main.bmp")) {
                 f.skin.previewName = file.path;
@@ -437,13 +442,13 @@ SkinArchive::SkinArchive(const QByteArray &nativePath, const SkinArchiveLimits &
     inspection.path = EntryNames::displayName(nativePath);
     const QString shown = inspection.path;
     QByteArray bytes;
-    const SafeFile::Status status = SafeFile::read(nativePath, limits.maxArchiveSize, &bytes);
-    if (status == SafeFile::Status::TooLarge) {
+    const RegularFile::Status status = RegularFile::read(nativePath.constData(), limits.maxArchiveSize, &bytes);
+    if (status == RegularFile::Status::TooLarge) {
         inspection.verdict = SkinInspection::Verdict::NotASkin;
         inspection.reason = SkinTexts::notASkin.arg(shown);
         return;
     }
-    if (status != SafeFile::Status::Ok) {
+    if (status != RegularFile::Status::Ok) {
         inspection.verdict = SkinInspection::Verdict::NotAnArchive;
         inspection.reason = SkinTexts::fileMissing.arg(shown);
         return;
@@ -505,8 +510,9 @@ SkinArchive::SkinArchive(const QByteArray &nativePath, const SkinArchiveLimits &
     }
     inspection.verdict = usable.size() == 1 ? Verdict::Skin : Verdict::Pack;
     inspection.preview = usable[0].preview;
+    inspection.pictures = usable[0].pictures;
     for (const Skin &skin : std::as_const(usable))
-        inspection.skins << FoundSkin{skin.name, skin.preview};
+        inspection.skins << FoundSkin{skin.name, skin.preview, skin.pictures};
     m_content->skins = usable;
 }
 

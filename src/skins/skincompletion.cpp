@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "skins/skincompletion.h"
 
-#include "skins/safefile.h"
+#include "system/regularfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,7 +33,7 @@ QString pictureIn(const QString &folder, const QStringList &names)
 bool isPicture(const QString &path)
 {
     QByteArray bytes;
-    return SafeFile::read(path, maxPictureSize, &bytes) == SafeFile::Status::Ok && !QImage::fromData(bytes).isNull();
+    return RegularFile::read(path, maxPictureSize, &bytes) == RegularFile::Status::Ok && !QImage::fromData(bytes).isNull();
 }
 
 } // namespace
@@ -71,7 +71,7 @@ bool SkinCompletion::complete(const QString &folder, QStringList *missing) const
     for (const auto &[from, to] : std::as_const(copies)) {
         QByteArray bytes;
         QFile target(to);
-        if (SafeFile::read(from, maxPictureSize, &bytes) != SafeFile::Status::Ok
+        if (RegularFile::read(from, maxPictureSize, &bytes) != RegularFile::Status::Ok
             || !target.open(QIODevice::WriteOnly | QIODevice::NewOnly) || target.write(bytes) != bytes.size()
             || !target.flush())
             return false;

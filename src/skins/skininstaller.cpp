@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "skins/skininstaller.h"
 
-#include "skins/safefile.h"
 #include "skins/skinarchive.h"
 #include "skins/texts.h"
+#include "system/regularfile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -49,8 +49,8 @@ bool sameContent(const QString &unpacked, const QString &existing)
         if (name.endsWith(QLatin1Char('/')))
             continue;
         QByteArray a, b;
-        if (SafeFile::read(QDir(unpacked).filePath(name), limits.maxUnpackedSize, &a) != SafeFile::Status::Ok
-            || SafeFile::read(QDir(existing).filePath(name), limits.maxUnpackedSize, &b) != SafeFile::Status::Ok
+        if (RegularFile::read(QDir(unpacked).filePath(name), limits.maxUnpackedSize, &a) != RegularFile::Status::Ok
+            || RegularFile::read(QDir(existing).filePath(name), limits.maxUnpackedSize, &b) != RegularFile::Status::Ok
             || a != b)
             return false;
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -10,13 +11,18 @@
 
 namespace kv {
 
+// A skin's pictures (BMP, PNG) as stored in its folder, by their name in lower case
+// ("titlebar.bmp"): what its main window is drawn from.
+using SkinPictures = QHash<QString, QByteArray>;
+
 class SkinArchive;
 
 // One classic skin found in a downloaded file.
 struct FoundSkin
 {
-    QString name;       // its folder's name, or the inner archive's without extension; empty at the top
-    QByteArray preview; // the main window picture as stored (BMP or PNG bytes)
+    QString name;          // its folder's name, or the inner archive's without extension; empty at the top
+    QByteArray preview;    // the main window picture as stored (BMP or PNG bytes)
+    SkinPictures pictures; // all of its pictures
 };
 
 // What a finished download is, as far as skins go.
@@ -34,8 +40,9 @@ struct SkinInspection
         Unusable,      // a skin whose main window picture is no picture
     };
     Verdict verdict = Verdict::NotASkin;
-    QString reason;     // for every verdict but Skin and Pack: one Chinese sentence saying why
-    QByteArray preview; // for Skin and Pack: the (first) skin's main window picture
+    QString reason;        // for every verdict but Skin and Pack: one Chinese sentence saying why
+    QByteArray preview;    // for Skin and Pack: the (first) skin's main window picture
+    SkinPictures pictures; // for Skin and Pack: all of the (first) skin's pictures
     QList<FoundSkin> skins;
     QString path; // the file, readable (its name decoded for display)
     // The archive as it was checked, for use(); null for a file that holds no usable skin.

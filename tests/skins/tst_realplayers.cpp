@@ -14,6 +14,7 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -22,6 +23,7 @@
 #include <QScopeGuard>
 
 #include <memory>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -83,6 +85,7 @@ private slots:
     void resultReachesTheDesktopNotifications();
     void classicAudaciousStartsWithTheSkin_data();
     void classicAudaciousStartsWithTheSkin();
+    void doubledSettingsReachThePlayers();
 
 private:
     QProcessEnvironment playerEnvironment() const;
@@ -523,6 +526,53 @@ void TestRealPlayers::classicAudaciousStartsWithTheSkin()
     const QString shown = askAudacious(QStringLiteral("skins"), QStringLiteral("skin"));
     stopAudacious(*m_players.back());
     QCOMPARE(shown == chosen, !bogus);
+}
+
+// A section or key given twice (a hand edit, an old tool): the players read the last one, so
+// that is the one chosen, and the players start with the skin.
+void TestRealPlayers::doubledSettingsReachThePlayers()
+{
+    const QString skin = debianSkin();
+    QVERIFY(!skin.isEmpty());
+    const QString config = m_home->filePath(QStringLiteral(".config/audacious/config"));
+    const QString qmmprc = m_home->filePath(QStringLiteral(".qmmp/qmmprc"));
+    QVERIFY(QDir().mkpath(QFileInfo(config).path()) && QDir().mkpath(QFileInfo(qmmprc).path()));
+    const QString old = QStringLiteral("/usr/share/audacious/Skins/Ivory");
+    const QByteArray doubledAudacious = "[skins]\nskin=" + old.toUtf8() + "\n\n[audacious]\nvolume=80\n\n[skins]\nskin="
+                                        + old.toUtf8() + "\nskin=" + old.toUtf8() + "\n";
+    const QByteArray doubledQmmp = "[Skinned]\nskin_path=" + old.toUtf8() + "\n\n[Ui]\ncurrent_plugin=skinned\n\n[Skinned]\nskin_path="
+                                   + old.toUtf8() + "\n";
+    for (const auto &[path, text] : {std::pair{config, doubledAudacious}, std::pair{qmmprc, doubledQmmp}}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+    }
+    const kv::SkinUseReport report = kv::makeSkinUse()->useFile(skin);
+    QCOMPARE(report.lines.value(0).left(Texts::selectedNextStart.arg(QStringLiteral("Audacious")).size()),
+             Texts::selectedNextStart.arg(QStringLiteral("Audacious")));
+    QCOMPARE(report.lines.value(1), Texts::selectedNextStart.arg(QStringLiteral("Qmmp")));
+
+    m_players.push_back(start(QStringLiteral("audacious")));
+    waitForAudacious();
+    QCOMPARE(askAudacious(QStringLiteral("skins"), QStringLiteral("skin")),
+             m_home->filePath(QStringLiteral(".local/share/audacious/Skins/Refugee")));
+    stopAudacious(*m_players.back());
+
+    auto qmmp = std::make_unique<QProcess>();
+    qmmp->setProcessEnvironment(playerEnvironment());
+    qmmp->setStandardOutputFile(QProcess::nullDevice());
+    QByteArray log;
+    QProcess *process = qmmp.get();
+    connect(process, &QProcess::readyReadStandardError, this, [&log, process] { log += process->readAllStandardError(); });
+    qmmp->start(QStringLiteral("qmmp"));
+    m_players.push_back(std::move(qmmp));
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains("Skin: using ") || process->state() == QProcess::NotRunning, startTimeoutMs);
+    disconnect(process, nullptr, this, nullptr);
+    if (!log.contains("Skin: using "))
+        QSKIP("another Qmmp of this user holds Qmmp's instance socket");
+    const QByteArray line = log.mid(log.indexOf("Skin: using ")).split('\n').value(0);
+    process->terminate();
+    QVERIFY(process->waitForFinished(30000));
+    QCOMPARE(QString::fromUtf8(line.mid(12)).trimmed(), m_home->filePath(QStringLiteral(".qmmp/skins/Refugee")));
 }
 
 QTEST_GUILESS_MAIN(TestRealPlayers)

@@ -204,6 +204,19 @@ void TestSkinInstall::editKeepsOtherLines_data()
     QTest::newRow("the key in another section stays")
         << QByteArray("[other]\nskin=keep\n[skins]\n") << QByteArray("[other]\nskin=keep\n[skins]\nskin=/new\n");
     QTest::newRow("spaces around =") << QByteArray("[skins]\nskin = /old\n") << QByteArray("[skins]\nskin=/new\n");
+    // The players keep the last value they read (Audacious 4.2 and Qmmp 1.6, each run with
+    // such a file): that line is changed, the others stay as they were.
+    QTest::newRow("key twice: the last one")
+        << QByteArray("[skins]\nskin=/a\nskin=/b\n\n[x]\ny=1\n") << QByteArray("[skins]\nskin=/a\nskin=/new\n\n[x]\ny=1\n");
+    QTest::newRow("section twice: the key in the later one")
+        << QByteArray("[skins]\nskin=/a\n\n[x]\ny=1\n\n[skins]\nskin=/b\n")
+        << QByteArray("[skins]\nskin=/a\n\n[x]\ny=1\n\n[skins]\nskin=/new\n");
+    QTest::newRow("section twice, the key only in the first")
+        << QByteArray("[skins]\nskin=/a\n\n[skins]\nplayer_x=3\n")
+        << QByteArray("[skins]\nskin=/new\n\n[skins]\nplayer_x=3\n");
+    QTest::newRow("section twice, no key: added to the later one")
+        << QByteArray("[skins]\nplayer_x=3\n\n[x]\ny=1\n[skins]\nplayer_y=4\n\n")
+        << QByteArray("[skins]\nplayer_x=3\n\n[x]\ny=1\n[skins]\nplayer_y=4\nskin=/new\n\n");
 }
 
 void TestSkinInstall::editKeepsOtherLines()
@@ -221,6 +234,10 @@ void TestSkinInstall::valueOf_data()
     QTest::newRow("only in another section") << QByteArray("[Other]\ncurrent_plugin=qsui\n[Ui]\n") << QByteArray();
     QTest::newRow("missing section") << QByteArray("[Skinned]\nskin_path=/s\n") << QByteArray();
     QTest::newRow("spaces around =") << QByteArray("[Ui]\ncurrent_plugin = skinned\n") << QByteArray("skinned");
+    QTest::newRow("key twice: the last one")
+        << QByteArray("[Ui]\ncurrent_plugin=skinned\ncurrent_plugin=qsui\n") << QByteArray("qsui");
+    QTest::newRow("section twice: the later one")
+        << QByteArray("[Ui]\ncurrent_plugin=qsui\n[Other]\nx=1\n[Ui]\ncurrent_plugin=skinned\n") << QByteArray("skinned");
 }
 
 void TestSkinInstall::valueOf()

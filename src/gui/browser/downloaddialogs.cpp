@@ -4,6 +4,7 @@
 #include "core/failurepolicy.h"
 #include "core/ports.h"
 #include "dialogwait.h"
+#include "skinpicture/skinpicture.h"
 #include "skins/skinuse.h"
 #include "texts.h"
 
@@ -40,23 +41,18 @@ DownloadDialogs::~DownloadDialogs()
 
 namespace {
 
-// A skin's main window picture at the pane's scale: its own pixels times the zoom, drawn for
-// the screen's pixel density, and never wider or taller than the window it belongs to.
-QPixmap skinPreview(const QByteArray &stored, qreal zoom, const QWidget *window)
+// A skin's main window as the players draw it, at the pane's zoom on this screen: each of its
+// pixels a whole number of device pixels, so its edges stay sharp at 150 % as at 200 %, and
+// never larger than the window it belongs to.
+QPixmap skinPreview(const SkinPictures &pictures, qreal zoom, const QWidget *window)
 {
-    const QImage image = QImage::fromData(stored);
+    const QImage image = drawMainWindow(pictures);
     if (image.isNull())
         return {};
     const qreal ratio = window ? window->devicePixelRatioF() : 1.0;
-    QSizeF logical = QSizeF(image.size()) * (zoom > 0 ? zoom : 1.0);
-    if (window && window->width() > 0 && window->height() > 0)
-        logical = logical.boundedTo(QSizeF(window->size())).expandedTo(QSizeF(1, 1));
-    const QSize device = (logical * ratio).toSize();
-    // Whole multiples keep a pixel-art skin's sharp edges.
-    const qreal factor = qreal(device.width()) / image.width();
-    const bool whole = qFuzzyCompare(factor, qreal(qRound(factor)));
-    QPixmap pixmap = QPixmap::fromImage(image.scaled(device, Qt::KeepAspectRatio,
-                                                     whole ? Qt::FastTransformation : Qt::SmoothTransformation));
+    const QSize bounds = window ? (QSizeF(window->size()) * ratio).toSize() : QSize();
+    const int factor = wholeFactor((zoom > 0 ? zoom : 1.0) * ratio, image.size(), bounds);
+    QPixmap pixmap = QPixmap::fromImage(scaledWhole(image, factor));
     pixmap.setDevicePixelRatio(ratio);
     return pixmap;
 }
@@ -66,7 +62,7 @@ QPixmap packPreview(const QList<FoundSkin> &skins, qreal zoom, const QWidget *wi
 {
     QList<QPixmap> pictures;
     for (const FoundSkin &skin : skins) {
-        const QPixmap picture = skinPreview(skin.preview, zoom, nullptr);
+        const QPixmap picture = skinPreview(skin.pictures, zoom, nullptr);
         if (!picture.isNull())
             pictures << picture;
     }
@@ -168,7 +164,7 @@ void DownloadDialogs::informDone(const FinishedDownload &done)
         use = box->addButton(pack ? BrowserTexts::useSkinsLabel : BrowserTexts::useSkinLabel, QMessageBox::AcceptRole);
         const qreal zoom = m_zoom ? m_zoom() : 1.0;
         const QWidget *window = m_parent ? m_parent->window() : nullptr;
-        const QPixmap preview = pack ? packPreview(done.skin.skins, zoom, window) : skinPreview(done.preview, zoom, window);
+        const QPixmap preview = pack ? packPreview(done.skin.skins, zoom, window) : skinPreview(done.pictures, zoom, window);
         if (!preview.isNull())
             box->setIconPixmap(preview);
     }

@@ -236,7 +236,7 @@ FinishedDownload DownloadManager::describeFinished(const QString &path) const
             done.note = inspection.verdict == SkinInspection::Verdict::Pack
                             ? BrowserTexts::skinPackNote(int(inspection.skins.size()))
                             : BrowserTexts::skinNote;
-            done.preview = inspection.preview;
+            done.pictures = inspection.pictures;
             done.skin = inspection;
             return done;
         }

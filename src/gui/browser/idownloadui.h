@@ -3,7 +3,6 @@
 
 #include "skins/skinuse.h"
 
-#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -25,8 +24,8 @@ struct FinishedDownload
     QString path;
     Offer offer = Offer::Open;
     QString note;       // a line under the text: why there is no "open", or what a skin offers
-    QByteArray preview; // UseSkin: the skin's main window picture, as stored
-    SkinInspection skin; // UseSkin: what was found and checked, used as it is by 使用此皮肤
+    SkinPictures pictures; // UseSkin: what the skin's main window is drawn from
+    SkinInspection skin;   // UseSkin: what was found and checked, used as it is by 使用此皮肤
 };
 
 // The questions and notices of a download, as the user sees them. The download logic asks
