@@ -247,7 +247,7 @@ void TestRealPlayers::qmmpRunning()
     const QString skin = debianSkin();
     QVERIFY(!skin.isEmpty());
     const QByteArray settings = contents(player.settingsFile());
-    const kv::SkinUseReport report = kv::makeSkinUse()->use(skin);
+    const kv::SkinUseReport report = kv::makeSkinUse()->useFile(skin);
     const QString folder = m_home->filePath(QStringLiteral(".qmmp/skins/Refugee"));
     QCOMPARE(report.lines.value(1), Texts::installedOnly.arg(QStringLiteral("Qmmp"), folder, Texts::qmmpSkinList));
     QVERIFY(QFile::exists(folder + QStringLiteral("/main.png")));
@@ -265,7 +265,7 @@ void TestRealPlayers::runningAudaciousTakesTheSkinOverItsBus()
     QProcess &audacious = *m_players.back();
     waitForAudacious();
 
-    const kv::SkinUseReport report = kv::makeSkinUse()->use(skin);
+    const kv::SkinUseReport report = kv::makeSkinUse()->useFile(skin);
     QVERIFY(report.anyPlayerGotIt);
     const QString folder = m_home->filePath(QStringLiteral(".local/share/audacious/Skins/Refugee"));
     QVERIFY(QFile::exists(folder + QStringLiteral("/main.png")));
@@ -336,7 +336,7 @@ void TestRealPlayers::useSkinCommandThenAudaciousStarts()
     notSkin.start(QStringLiteral(KV_PROGRAM), {QStringLiteral("--use-skin"), page});
     QVERIFY(notSkin.waitForFinished(60000));
     QCOMPARE(notSkin.exitCode(), 1);
-    QCOMPARE(QString::fromUtf8(notSkin.readAllStandardError()).trimmed(), Texts::notASkin.arg(page));
+    QCOMPARE(QString::fromUtf8(notSkin.readAllStandardError()).trimmed(), Texts::notAnArchive.arg(page));
 }
 
 void TestRealPlayers::qmmpStartsWithTheSkin()
@@ -391,7 +391,7 @@ void TestRealPlayers::qmmpSimpleInterfaceIsNoticed()
 
     const QString skin = debianSkin();
     QVERIFY(!skin.isEmpty());
-    const kv::SkinUseReport report = kv::makeSkinUse()->use(skin);
+    const kv::SkinUseReport report = kv::makeSkinUse()->useFile(skin);
     QCOMPARE(report.lines.value(1), Texts::selectedNextStart.arg(QStringLiteral("Qmmp"))
                                         + Texts::classicOff.arg(QStringLiteral("Qmmp"), Texts::qmmpClassicOn));
 }
@@ -510,7 +510,7 @@ void TestRealPlayers::classicAudaciousStartsWithTheSkin()
 
     const QString skin = debianSkin();
     QVERIFY(!skin.isEmpty());
-    const kv::SkinUseReport report = kv::makeSkinUse()->use(skin);
+    const kv::SkinUseReport report = kv::makeSkinUse()->useFile(skin);
     QCOMPARE(report.lines.value(0), Texts::selectedNextStart.arg(QStringLiteral("Audacious")));
     QString chosen = m_home->filePath(QStringLiteral(".local/share/audacious/Skins/Refugee"));
     if (bogus) {
@@ -549,7 +549,7 @@ void TestRealPlayers::doubledSettingsReachThePlayers()
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
     }
-    const kv::SkinUseReport report = kv::makeSkinUse()->use(skin);
+    const kv::SkinUseReport report = kv::makeSkinUse()->useFile(skin);
     QCOMPARE(report.lines.value(0).left(Texts::selectedNextStart.arg(QStringLiteral("Audacious")).size()),
              Texts::selectedNextStart.arg(QStringLiteral("Audacious")));
     QCOMPARE(report.lines.value(1), Texts::selectedNextStart.arg(QStringLiteral("Qmmp")));
@@ -595,7 +595,7 @@ void TestRealPlayers::frozenAudaciousIsAskedAfresh()
     const QString folder = m_home->filePath(QStringLiteral(".local/share/audacious/Skins/Refugee"));
     QElapsedTimer clock;
     clock.start();
-    const kv::SkinUseReport frozen = skins->use(skin);
+    const kv::SkinUseReport frozen = skins->useFile(skin);
     QVERIFY(clock.elapsed() < 20000);
     QCOMPARE(frozen.lines.value(0).left(Texts::mayFollow.arg(QStringLiteral("Audacious"), folder).size()),
              Texts::mayFollow.arg(QStringLiteral("Audacious"), folder));
@@ -607,7 +607,7 @@ void TestRealPlayers::frozenAudaciousIsAskedAfresh()
     QString error;
     QVERIFY(kv::AudaciousPlayer().selectInRunningPlayer(QStringLiteral("/elsewhere"), &error)
             == kv::MediaPlayer::Told::Chosen);
-    const kv::SkinUseReport awake = skins->use(skin);
+    const kv::SkinUseReport awake = skins->useFile(skin);
     QCOMPARE(awake.lines.value(0), Texts::selectedNextStart.arg(QStringLiteral("Audacious"))
                                        + Texts::classicOff.arg(QStringLiteral("Audacious"), Texts::audaciousClassicOn));
     QCOMPARE(askAudacious(QStringLiteral("skins"), QStringLiteral("skin")), folder);

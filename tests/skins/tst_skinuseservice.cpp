@@ -167,7 +167,7 @@ void TestSkinUseService::onePlayer()
         player.folder = blocker.fileName() + QStringLiteral("/Skins");
     }
     SkinUseService service({&player});
-    const SkinUseReport report = service.use(m_skin);
+    const SkinUseReport report = service.useFile(m_skin);
     QCOMPARE(report.anyPlayerGotIt, gotIt);
     QCOMPARE(report.anyPlayerSelected, selected);
     QCOMPARE(report.lines, QStringList{line.arg(m_dir->path())});
@@ -189,7 +189,7 @@ void TestSkinUseService::onePlayerOfTwoFails()
     absent.folder = m_dir->filePath(QStringLiteral("Absent"));
 
     SkinUseService service({&broken, &absent, &working});
-    const SkinUseReport report = service.use(m_skin);
+    const SkinUseReport report = service.useFile(m_skin);
     QVERIFY(report.anyPlayerGotIt);
     QCOMPARE(report.lines, (QStringList{Texts::notInstalled.arg(QStringLiteral("Broken"), Texts::folderFailed.arg(broken.folder)),
                                         Texts::selectedNextStart.arg(QStringLiteral("Player"))}));
@@ -202,7 +202,7 @@ void TestSkinUseService::noPlayerInstalled()
     absent.installed = false;
     absent.folder = m_dir->filePath(QStringLiteral("Skins"));
     SkinUseService service({&absent});
-    const SkinUseReport report = service.use(m_skin);
+    const SkinUseReport report = service.useFile(m_skin);
     QVERIFY(!report.anyPlayerGotIt);
     QCOMPARE(report.lines, QStringList{Texts::noPlayer});
     QVERIFY(!QFile::exists(absent.folder));
@@ -227,7 +227,7 @@ void TestSkinUseService::notASkinTouchesNoPlayer()
     FakePlayer player;
     player.folder = m_dir->filePath(QStringLiteral("Skins"));
     SkinUseService service({&player});
-    const SkinUseReport report = service.use(path);
+    const SkinUseReport report = service.useFile(path);
     QVERIFY(!report.anyPlayerGotIt);
     QCOMPARE(report.lines, QStringList{line.contains(QLatin1String("%1")) ? line.arg(path) : line});
     QCOMPARE(player.calls, QStringList());
