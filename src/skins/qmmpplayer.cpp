@@ -3,8 +3,8 @@
 
 #include "skins/configtext.h"
 #include "skins/playerprocesses.h"
-#include "skins/safefile.h"
 #include "skins/texts.h"
+#include "system/regularfile.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -57,7 +57,7 @@ bool QmmpPlayer::showsSkins() const
 {
     // Qmmp keeps its interface in [Ui] current_plugin: "skinned" (its default) or "qsui".
     QByteArray settings;
-    if (SafeFile::read(settingsFile(), 8 * 1024 * 1024, &settings) != SafeFile::Status::Ok)
+    if (RegularFile::read(settingsFile(), 8 * 1024 * 1024, &settings) != RegularFile::Status::Ok)
         return true;
     const QByteArray plugin = ConfigText::valueOf(settings, "Ui", "current_plugin");
     return plugin.isEmpty() || plugin == "skinned";
@@ -69,10 +69,10 @@ bool QmmpPlayer::selectInSettings(const QString &skinFolder, QString *error)
                                 ConfigText::settingsString(skinFolder), error);
 }
 
-bool QmmpPlayer::selectInRunningPlayer(const QString &, QString *error)
+MediaPlayer::Told QmmpPlayer::selectInRunningPlayer(const QString &, QString *error)
 {
     error->clear();
-    return false;
+    return Told::NoWay;
 }
 
 QString QmmpPlayer::skinListHint() const
