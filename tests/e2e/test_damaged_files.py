@@ -181,7 +181,7 @@ class UnkeptProfile(PanelTestCase):
         return [w for w in panel.windows() if self.window_name(w) == PROFILE_NOTICE]
 
     def forum_greeting(self, panel):
-        panel.evaluate(f"location.href = '{FORUM}'")
+        panel.go(FORUM)
         return panel.wait_for_page(FORUM, title="Kelvore 论坛")["title"]
 
     def login(self, panel):

@@ -361,6 +361,12 @@ class Panel:
             raise RuntimeError(f"script failed: {result['exceptionDetails']}")
         return result.get("result", {}).get("value")
 
+    def go(self, url, timeout=30):
+        """Sends the pane's page to url from within the page, as a link does. The navigation
+        starts after the call has been answered: a page that is already on its way out may
+        never answer a call that itself navigates."""
+        self.evaluate(f"setTimeout(function () {{ location.href = {json.dumps(url)}; }}, 0)", timeout)
+
     def renderer_processes(self):
         """The engine's render processes of this run."""
         return [pid for pid in self.session_processes() if process_kind(pid) == "renderer"]
