@@ -80,8 +80,7 @@ int main(int argc, char *argv[])
     kv::PictureLoader pictureLoader;
     // Outlives the window: a finished download's notice may hand a skin to the players.
     const std::unique_ptr<kv::SkinUse> skins = kv::makeSkinUse();
-    kv::MainWindow window({app, automation, desktop, pictureLoader, kv::AnsiCodePage::system()});
-    window.browserPane()->setSkinUse(skins.get());
+    kv::MainWindow window({app, automation, desktop, pictureLoader, kv::AnsiCodePage::system()}, skins.get());
     window.setWebPaneFactory(&kv::BrowserModule::createPane);
     app.setOnEnd([&window] { window.hide(); });
     QObject::connect(&terminationSignals, &kv::TerminationSignals::received, &window, [&window] { window.endProgram(); });
