@@ -218,6 +218,7 @@ void BrowserPane::createEngine()
     auto dialogs = std::make_unique<DownloadDialogs>(this, m_desktop, m_skins);
     dialogs->setZoom([this] { return m_view ? m_view->zoomFactor() : 1.0; });
     auto *downloads = new DownloadManager(m_profile, std::move(dialogs), this);
+    m_downloads = downloads;
     downloads->setSkinUse(m_skins);
     m_page = new WebPage(m_profile, m_desktop, nullptr);
     m_view = new QWebEngineView(this);
@@ -358,6 +359,12 @@ void BrowserPane::openFindBar()
         return;
     placeFindBar();
     m_findBar->open();
+}
+
+void BrowserPane::offerFile(const QString &path)
+{
+    createEngine();
+    m_downloads->offer(path);
 }
 
 void BrowserPane::placeFindBar()

@@ -23,6 +23,7 @@ class QWebEngineView;
 
 namespace kv {
 
+class DownloadManager;
 class FindBar;
 class PanelSettings;
 class SkinUse;
@@ -61,6 +62,7 @@ public:
     void zoomOut() override;
     void resetZoom() override;
     void openFindBar() override;
+    void offerFile(const QString &path) override;
     FindBar *findBar() const { return m_findBar; }
     QWebEngineView *view() const { return m_view; }
     WebPage *page() const { return m_page; }
@@ -96,6 +98,7 @@ private:
     QWebEngineProfile *m_profile = nullptr;
     WebPage *m_page = nullptr;
     QWebEngineView *m_view = nullptr;
+    DownloadManager *m_downloads = nullptr;
     QString m_pending; // asked for before the engine existed; empty when nothing is
     // Recent navigations: the text asked for and the URL it became, newest last.
     QList<std::pair<QUrl, QString>> m_navigated;

@@ -64,6 +64,9 @@ public:
     static QString proposedPath(const QString &folder, const QString &suggestedName);
     static QString safeFileName(const QString &suggestedName);
     void handle(QWebEngineDownloadRequest *download);
+    // A file that did not come through the engine (dropped on the window): the same notice as
+    // a finished download's, in words that claim no download.
+    void offer(const QString &path);
 
 private:
     bool userActedSince(qint64 since) const;
