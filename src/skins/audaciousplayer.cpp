@@ -121,4 +121,26 @@ QString AudaciousPlayer::classicInterfaceHint() const
     return SkinTexts::audaciousClassicOn;
 }
 
+QStringList AudaciousPlayer::requiredPictures() const
+{
+    // Audacious 4.2 (both interfaces) says "Skin does not contain a "cbuttons" pixmap" for
+    // each of these it misses, and shows its default skin. Without balance it uses volume's
+    // picture, without eq_ex it draws the equaliser without it.
+    return {QStringLiteral("main"),     QStringLiteral("cbuttons"), QStringLiteral("titlebar"),
+            QStringLiteral("shufrep"),  QStringLiteral("text"),     QStringLiteral("volume"),
+            QStringLiteral("monoster"), QStringLiteral("playpaus"), QStringLiteral("nums_ex|numbers"),
+            QStringLiteral("posbar"),   QStringLiteral("pledit"),   QStringLiteral("eqmain")};
+}
+
+QString AudaciousPlayer::defaultSkinFolder() const
+{
+    // Its data lies beside its program: /usr/bin/audacious, /usr/share/audacious.
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("audacious"));
+    if (program.isEmpty())
+        return {};
+    const QString folder = QFileInfo(program).canonicalFilePath().section(QLatin1Char('/'), 0, -3)
+                           + QStringLiteral("/share/audacious/Skins/Default");
+    return QFileInfo(folder).isDir() ? folder : QString();
+}
+
 } // namespace kv

@@ -19,6 +19,8 @@ public:
     bool selectInRunningPlayer(const QString &skinFolder, QString *error) override;
     QString skinListHint() const override;
     QString classicInterfaceHint() const override;
+    QStringList requiredPictures() const override;
+    QString defaultSkinFolder() const override;
 
     QString configFolder() const;
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace kv {
 
@@ -28,6 +29,11 @@ public:
     // in its own Chinese menu names.
     virtual QString skinListHint() const = 0;
     virtual QString classicInterfaceHint() const = 0;
+    // The pictures (base names; "a|b" for either) without which the player refuses a skin and
+    // shows its own instead; empty for a player that fills any gap itself.
+    virtual QStringList requiredPictures() const { return {}; }
+    // The player's own default skin on this machine, to complete a skin from; empty if none.
+    virtual QString defaultSkinFolder() const { return {}; }
 };
 
 } // namespace kv

@@ -2,6 +2,7 @@
 #include "skins/skinuseservice.h"
 
 #include "skins/mediaplayer.h"
+#include "skins/skincompletion.h"
 #include "skins/skininstaller.h"
 #include "skins/texts.h"
 
@@ -15,47 +16,72 @@ SkinUseService::SkinUseService(std::vector<MediaPlayer *> players, const SkinArc
 {
 }
 
-SkinInspection SkinUseService::inspect(const QString &path) const
+SkinInspection SkinUseService::inspect(const QByteArray &nativePath) const
 {
-    return SkinArchive(path, m_limits).inspect();
+    auto archive = std::make_shared<const SkinArchive>(nativePath, m_limits);
+    SkinInspection inspection = archive->inspect();
+    if (inspection.usable())
+        inspection.archive = std::move(archive);
+    return inspection;
 }
 
-SkinUseReport SkinUseService::use(const QString &path)
+SkinUseReport SkinUseService::use(const SkinInspection &inspection)
 {
     SkinUseReport report;
-    const SkinArchive archive(path, m_limits);
-    const SkinInspection inspection = archive.inspect();
-    if (inspection.verdict == SkinInspection::Verdict::Refused) {
-        report.lines << inspection.refusal;
+    if (!inspection.usable() || !inspection.archive || inspection.archive->skinCount() == 0) {
+        report.lines << (inspection.reason.isEmpty() ? SkinTexts::notASkin.arg(inspection.path) : inspection.reason);
         return report;
     }
-    if (inspection.verdict == SkinInspection::Verdict::NotASkin) {
-        report.lines << SkinTexts::notASkin.arg(path);
-        return report;
-    }
-    const QString folderName = SkinInstaller::folderName(path);
     for (MediaPlayer *player : m_players) {
         if (!player->isInstalled())
             continue;
         bool gotIt = false;
-        report.lines << useWith(*player, archive, folderName, &gotIt);
+        report.lines << useWith(*player, inspection, &gotIt);
         report.anyPlayerGotIt = report.anyPlayerGotIt || gotIt;
     }
     if (report.lines.isEmpty())
         report.lines << SkinTexts::noPlayer;
+    else if (inspection.archive->skinCount() > 1 && report.anyPlayerGotIt)
+        report.lines.prepend(SkinTexts::packInstalled.arg(inspection.archive->skinCount())
+                                 .arg(SkinInstaller::folderNameOf(inspection.skins.value(0).name)));
     return report;
 }
 
-QString SkinUseService::useWith(MediaPlayer &player, const SkinArchive &archive,
-                                const QString &folderName, bool *gotIt)
+QString SkinUseService::useWith(MediaPlayer &player, const SkinInspection &inspection, bool *gotIt)
 {
     const QString name = player.name();
+    const SkinArchive &archive = *inspection.archive;
+    // One skin is named after the download; the skins of a pack after their own names.
+    const bool pack = archive.skinCount() > 1;
     QString error;
-    const QString folder = SkinInstaller::install(archive, player.skinsFolder(), folderName, &error);
-    if (folder.isEmpty())
-        return SkinTexts::notInstalled.arg(name, error);
+    QString chosen;
+    QString chosenNote;
+    for (int skin = 0; skin < archive.skinCount(); ++skin) {
+        const QString folderName = pack ? SkinInstaller::folderNameOf(inspection.skins.value(skin).name)
+                                        : SkinInstaller::folderName(inspection.path);
+        // What the player cannot show without, taken from its own default skin as Winamp
+        // took it from its base skin; a skin it cannot show is not installed for it.
+        const SkinCompletion completion(player.requiredPictures(), player.defaultSkinFolder());
+        QStringList completed;
+        bool completable = true;
+        const QString folder = SkinInstaller::install(
+            archive, skin, player.skinsFolder(), folderName, &error, [&](const QString &unpacked) {
+                completable = completion.complete(unpacked, &completed);
+                return completable;
+            });
+        if (skin > 0)
+            continue;
+        if (!completable)
+            return SkinTexts::cannotShow.arg(name, completed.join(QStringLiteral("、")));
+        if (folder.isEmpty())
+            return SkinTexts::notInstalled.arg(name, error);
+        chosen = folder;
+        if (!completed.isEmpty())
+            chosenNote = SkinTexts::completed.arg(name, completed.join(QStringLiteral("、")));
+    }
     // Installed is enough for the player to offer it.
     *gotIt = true;
+    const QString folder = chosen;
     QString line;
     if (player.isRunning()) {
         // A running player writes its settings when it ends: an edit of the file now would
@@ -73,6 +99,7 @@ QString SkinUseService::useWith(MediaPlayer &player, const SkinArchive &archive,
     } else {
         line = SkinTexts::notSelected.arg(name, folder, error);
     }
+    line += chosenNote;
     if (!player.showsSkins())
         line += SkinTexts::classicOff.arg(name, player.classicInterfaceHint());
     return line;

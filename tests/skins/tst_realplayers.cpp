@@ -244,7 +244,7 @@ void TestRealPlayers::qmmpRunning()
     const QString skin = debianSkin();
     QVERIFY(!skin.isEmpty());
     const QByteArray settings = contents(player.settingsFile());
-    const kv::SkinUseReport report = kv::makeSkinUse()->use(skin);
+    const kv::SkinUseReport report = kv::makeSkinUse()->useFile(skin);
     const QString folder = m_home->filePath(QStringLiteral(".qmmp/skins/Refugee"));
     QCOMPARE(report.lines.value(1), Texts::installedOnly.arg(QStringLiteral("Qmmp"), folder, Texts::qmmpSkinList));
     QVERIFY(QFile::exists(folder + QStringLiteral("/main.png")));
@@ -262,7 +262,7 @@ void TestRealPlayers::runningAudaciousTakesTheSkinOverItsBus()
     QProcess &audacious = *m_players.back();
     waitForAudacious();
 
-    const kv::SkinUseReport report = kv::makeSkinUse()->use(skin);
+    const kv::SkinUseReport report = kv::makeSkinUse()->useFile(skin);
     QVERIFY(report.anyPlayerGotIt);
     const QString folder = m_home->filePath(QStringLiteral(".local/share/audacious/Skins/Refugee"));
     QVERIFY(QFile::exists(folder + QStringLiteral("/main.png")));
@@ -333,7 +333,7 @@ void TestRealPlayers::useSkinCommandThenAudaciousStarts()
     notSkin.start(QStringLiteral(KV_PROGRAM), {QStringLiteral("--use-skin"), page});
     QVERIFY(notSkin.waitForFinished(60000));
     QCOMPARE(notSkin.exitCode(), 1);
-    QCOMPARE(QString::fromUtf8(notSkin.readAllStandardError()).trimmed(), Texts::notASkin.arg(page));
+    QCOMPARE(QString::fromUtf8(notSkin.readAllStandardError()).trimmed(), Texts::notAnArchive.arg(page));
 }
 
 void TestRealPlayers::qmmpStartsWithTheSkin()
@@ -388,7 +388,7 @@ void TestRealPlayers::qmmpSimpleInterfaceIsNoticed()
 
     const QString skin = debianSkin();
     QVERIFY(!skin.isEmpty());
-    const kv::SkinUseReport report = kv::makeSkinUse()->use(skin);
+    const kv::SkinUseReport report = kv::makeSkinUse()->useFile(skin);
     QCOMPARE(report.lines.value(1), Texts::selectedNextStart.arg(QStringLiteral("Qmmp"))
                                         + Texts::classicOff.arg(QStringLiteral("Qmmp"), Texts::qmmpClassicOn));
 }
@@ -507,7 +507,7 @@ void TestRealPlayers::classicAudaciousStartsWithTheSkin()
 
     const QString skin = debianSkin();
     QVERIFY(!skin.isEmpty());
-    const kv::SkinUseReport report = kv::makeSkinUse()->use(skin);
+    const kv::SkinUseReport report = kv::makeSkinUse()->useFile(skin);
     QCOMPARE(report.lines.value(0), Texts::selectedNextStart.arg(QStringLiteral("Audacious")));
     QString chosen = m_home->filePath(QStringLiteral(".local/share/audacious/Skins/Refugee"));
     if (bogus) {
@@ -546,7 +546,7 @@ void TestRealPlayers::doubledSettingsReachThePlayers()
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
     }
-    const kv::SkinUseReport report = kv::makeSkinUse()->use(skin);
+    const kv::SkinUseReport report = kv::makeSkinUse()->useFile(skin);
     QCOMPARE(report.lines.value(0).left(Texts::selectedNextStart.arg(QStringLiteral("Audacious")).size()),
              Texts::selectedNextStart.arg(QStringLiteral("Audacious")));
     QCOMPARE(report.lines.value(1), Texts::selectedNextStart.arg(QStringLiteral("Qmmp")));

@@ -85,11 +85,11 @@ void TestSkinInstall::installsIntoAFolderOfItsOwn()
 {
     const QString skins = m_dir->filePath(QStringLiteral("player/Skins"));
     QString error;
-    const QString folder = SkinInstaller::install(SkinArchive(skinArchive(QStringLiteral("Blue.wsz"), "BM blue")),
+    const QString folder = SkinInstaller::install(SkinArchive(skinArchive(QStringLiteral("Blue.wsz"), bitmap("blue"))),
                                                   skins, QStringLiteral("Blue"), &error);
     QCOMPARE(folder, QDir(skins).filePath(QStringLiteral("Blue")));
     QVERIFY(error.isEmpty());
-    QCOMPARE(contents(folder + QStringLiteral("/main.bmp")), QByteArray("BM blue"));
+    QCOMPARE(contents(folder + QStringLiteral("/main.bmp")), bitmap("blue"));
     QVERIFY(QFile::exists(folder + QStringLiteral("/pledit.txt")));
     QCOMPARE(hiddenLeftovers(skins), QStringList());
     // Readable by the players like any folder the user made.
@@ -99,7 +99,7 @@ void TestSkinInstall::installsIntoAFolderOfItsOwn()
 void TestSkinInstall::sameSkinReusesItsFolder()
 {
     const QString skins = m_dir->filePath(QStringLiteral("Skins"));
-    const SkinArchive archive(skinArchive(QStringLiteral("Blue.wsz"), "BM blue"));
+    const SkinArchive archive(skinArchive(QStringLiteral("Blue.wsz"), bitmap("blue")));
     QString error;
     const QString first = SkinInstaller::install(archive, skins, QStringLiteral("Blue"), &error);
     const QString second = SkinInstaller::install(archive, skins, QStringLiteral("Blue"), &error);
@@ -125,7 +125,7 @@ void TestSkinInstall::neverOverwritesWhatIsThere()
     QVERIFY(QDir().mkpath(skins));
     QString error;
     if (present == QLatin1String("skin"))
-        QVERIFY(!SkinInstaller::install(SkinArchive(skinArchive(QStringLiteral("a.wsz"), "BM other")), skins,
+        QVERIFY(!SkinInstaller::install(SkinArchive(skinArchive(QStringLiteral("a.wsz"), bitmap("other"))), skins,
                                         QStringLiteral("Blue"), &error).isEmpty());
     else if (present == QLatin1String("folder"))
         QVERIFY(QDir().mkpath(taken));
@@ -135,12 +135,12 @@ void TestSkinInstall::neverOverwritesWhatIsThere()
         QVERIFY(QFile::link(m_dir->path(), taken));
     const QByteArray before = QFileInfo(taken).isFile() ? contents(taken) : QByteArray();
 
-    const QString folder = SkinInstaller::install(SkinArchive(skinArchive(QStringLiteral("Blue.wsz"), "BM blue")),
+    const QString folder = SkinInstaller::install(SkinArchive(skinArchive(QStringLiteral("Blue.wsz"), bitmap("blue"))),
                                                   skins, QStringLiteral("Blue"), &error);
     QCOMPARE(folder, QDir(skins).filePath(QStringLiteral("Blue (2)")));
-    QCOMPARE(contents(folder + QStringLiteral("/main.bmp")), QByteArray("BM blue"));
+    QCOMPARE(contents(folder + QStringLiteral("/main.bmp")), bitmap("blue"));
     if (present == QLatin1String("skin"))
-        QCOMPARE(contents(taken + QStringLiteral("/main.bmp")), QByteArray("BM other"));
+        QCOMPARE(contents(taken + QStringLiteral("/main.bmp")), bitmap("other"));
     else if (present == QLatin1String("folder"))
         QVERIFY(QDir(taken).isEmpty());
     else if (present == QLatin1String("file"))
@@ -157,7 +157,7 @@ void TestSkinInstall::folderThatCannotBeMade()
     QVERIFY(writeFile(blocker, "not a folder"));
     const QString skins = blocker + QStringLiteral("/Skins");
     QString error;
-    const QString folder = SkinInstaller::install(SkinArchive(skinArchive(QStringLiteral("Blue.wsz"), "BM blue")),
+    const QString folder = SkinInstaller::install(SkinArchive(skinArchive(QStringLiteral("Blue.wsz"), bitmap("blue"))),
                                                   skins, QStringLiteral("Blue"), &error);
     QVERIFY(folder.isEmpty());
     QCOMPARE(error, Texts::folderFailed.arg(skins));

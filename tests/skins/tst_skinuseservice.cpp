@@ -151,7 +151,7 @@ void TestSkinUseService::onePlayer()
         player.folder = blocker.fileName() + QStringLiteral("/Skins");
     }
     SkinUseService service({&player});
-    const SkinUseReport report = service.use(m_skin);
+    const SkinUseReport report = service.useFile(m_skin);
     QCOMPARE(report.anyPlayerGotIt, gotIt);
     QCOMPARE(report.lines, QStringList{line.arg(m_dir->path())});
     QCOMPARE(player.calls, call.isEmpty() ? QStringList() : QStringList{call.arg(m_dir->path())});
@@ -172,7 +172,7 @@ void TestSkinUseService::onePlayerOfTwoFails()
     absent.folder = m_dir->filePath(QStringLiteral("Absent"));
 
     SkinUseService service({&broken, &absent, &working});
-    const SkinUseReport report = service.use(m_skin);
+    const SkinUseReport report = service.useFile(m_skin);
     QVERIFY(report.anyPlayerGotIt);
     QCOMPARE(report.lines, (QStringList{Texts::notInstalled.arg(QStringLiteral("Broken"), Texts::folderFailed.arg(broken.folder)),
                                         Texts::selectedNextStart.arg(QStringLiteral("Player"))}));
@@ -185,7 +185,7 @@ void TestSkinUseService::noPlayerInstalled()
     absent.installed = false;
     absent.folder = m_dir->filePath(QStringLiteral("Skins"));
     SkinUseService service({&absent});
-    const SkinUseReport report = service.use(m_skin);
+    const SkinUseReport report = service.useFile(m_skin);
     QVERIFY(!report.anyPlayerGotIt);
     QCOMPARE(report.lines, QStringList{Texts::noPlayer});
     QVERIFY(!QFile::exists(absent.folder));
@@ -210,7 +210,7 @@ void TestSkinUseService::notASkinTouchesNoPlayer()
     FakePlayer player;
     player.folder = m_dir->filePath(QStringLiteral("Skins"));
     SkinUseService service({&player});
-    const SkinUseReport report = service.use(path);
+    const SkinUseReport report = service.useFile(path);
     QVERIFY(!report.anyPlayerGotIt);
     QCOMPARE(report.lines, QStringList{line.contains(QLatin1String("%1")) ? line.arg(path) : line});
     QCOMPARE(player.calls, QStringList());

@@ -157,6 +157,7 @@ void TestDownloadNotice::offersWhatSuitsTheFile()
     done.title = BrowserTexts::doneTitle;
     done.text = BrowserTexts::doneText(Path);
     done.path = Path;
+    done.skin.path = Path;
     done.offer = offer;
     if (offer == Offer::FolderOnly)
         done.note = BrowserTexts::programNote;
@@ -264,6 +265,7 @@ void TestDownloadNotice::skinPreviewAtThePaneScale()
     done.title = BrowserTexts::doneTitle;
     done.text = BrowserTexts::doneText(Path);
     done.path = Path;
+    done.skin.path = Path;
     done.offer = Offer::UseSkin;
     done.pictures = {{QStringLiteral("main.bmp"), bmp}};
     DownloadDialogs dialogs(&m_window, m_desktop, &m_skins);
@@ -292,6 +294,7 @@ void TestDownloadNotice::useSkinReachedByKeyboardAndScreenReader()
     done.title = BrowserTexts::doneTitle;
     done.text = BrowserTexts::doneText(Path);
     done.path = Path;
+    done.skin.path = Path;
     done.offer = Offer::UseSkin;
     done.pictures = {{QStringLiteral("main.bmp"), mainPicture()}};
     DownloadDialogs dialogs(&m_window, m_desktop, &m_skins);
