@@ -46,7 +46,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/dist/kvvelmoria-skin.xml DESTINATION ${KV_SY
 # The desktop's thumbnailer for skins, a program of the package's folder named by its absolute
 # path; the archive types are those the skin support reads.
 install(TARGETS kvvelmoria-thumbnailer RUNTIME DESTINATION .)
-set(KV_SKIN_MIME_TYPES "application/x-wsz;application/zip;")
+set(KV_SKIN_MIME_TYPES "application/x-wsz;application/zip;application/x-7z-compressed;application/vnd.rar;\
+application/x-tar;application/x-compressed-tar;application/x-bzip-compressed-tar;application/x-xz-compressed-tar;")
 install(CODE "
     set(KV_THUMBNAILER \"\${CMAKE_INSTALL_PREFIX}/kvvelmoria-thumbnailer\")
     set(KV_SKIN_MIME_TYPES \"${KV_SKIN_MIME_TYPES}\")

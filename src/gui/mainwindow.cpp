@@ -13,6 +13,7 @@
 #include "windowcolours.h"
 
 #include <QDropEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
@@ -215,8 +216,10 @@ QStringList MainWindow::droppedSkins(const QMimeData *data)
     m_dragUrls = urls;
     m_dragSkins.clear();
     for (const QUrl &url : urls) {
-        // A hostile archive is a skin here too: its notice says why it is not used.
-        if (url.isLocalFile() && skins->inspect(url.toLocalFile()).verdict != SkinInspection::Verdict::NotASkin)
+        // Every archive the skin support reads, skin or not: its notice says what it holds
+        // (a skin to use, why one cannot be used, or a file to open).
+        if (url.isLocalFile()
+            && skins->inspect(QFile::encodeName(url.toLocalFile())).verdict != SkinInspection::Verdict::NotAnArchive)
             m_dragSkins << url.toLocalFile();
     }
     return m_dragSkins;

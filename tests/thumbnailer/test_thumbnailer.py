@@ -12,10 +12,12 @@ Usage: test_thumbnailer.py BUILD_DIR
 """
 import configparser
 import os
+import re
 import shlex
 import shutil
 import subprocess
 import sys
+import tarfile
 import tempfile
 import unittest
 import zipfile
@@ -88,6 +90,14 @@ class Thumbnailer(unittest.TestCase):
         types = [t for t in self.entry["MimeType"].split(";") if t]
         self.assertIn("application/x-wsz", types)
         self.assertIn("application/zip", types)
+        # Each a type the desktop's MIME database knows by that name (not an alias, which a
+        # file manager would never look up), ours included.
+        known = set()
+        for database in ("/usr/share/mime/packages/freedesktop.org.xml",
+                         os.path.join(self.root, "usr/share/mime/packages/kvvelmoria-skin.xml")):
+            with open(database, encoding="utf-8") as f:
+                known.update(re.findall(r'<mime-type type="([^"]+)"', f.read()))
+        self.assertEqual([t for t in types if t not in known], [])
         words = shlex.split(self.entry["Exec"])
         self.assertEqual(words[1:], ["%i", "%o", "%s"])
         self.assertTrue(os.access(self.root + words[0], os.X_OK))
@@ -145,6 +155,23 @@ class Thumbnailer(unittest.TestCase):
                 with open(out, "rb") as f:
                     self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
                 self.assertEqual(read_picture(out)[:2], expected)
+
+    def test_archive_types(self):
+        """The tar types it names, written by Python's own tarfile: the same picture as the .wsz."""
+        folder = "/usr/share/audacious/Skins/Debian"
+        reference = os.path.join(self.work, "types.wsz")
+        zip_skin(folder, reference)
+        expected = os.path.join(self.work, "types-wsz.png")
+        self.assertEqual(self.run_thumbnailer(reference, expected, 275).returncode, 0)
+        for suffix, mode in ((".tar", "w"), (".tar.gz", "w:gz"), (".tar.bz2", "w:bz2"), (".tar.xz", "w:xz")):
+            with self.subTest(archive=suffix):
+                archive = os.path.join(self.work, "types" + suffix)
+                with tarfile.open(archive, mode) as t:
+                    t.add(folder, "Debian")
+                out = os.path.join(self.work, f"types{suffix}.png")
+                done = self.run_thumbnailer(archive, out, 275)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertEqual(read_picture(out), read_picture(expected))
 
     def test_bad_input(self):
         cases = {}
