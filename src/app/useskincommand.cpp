@@ -3,9 +3,9 @@
 
 #include "app/texts.h"
 #include "skins/entrynames.h"
-#include "skins/sessionbus.h"
 #include "skins/skinuse.h"
 #include "skins/texts.h"
+#include "system/sessionbus.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,8 +3,8 @@
 
 #include "skins/configtext.h"
 #include "skins/playerprocesses.h"
-#include "skins/sessionbus.h"
 #include "skins/texts.h"
+#include "system/sessionbus.h"
 #include "system/regularfile.h"
 
 #include <QDir>
@@ -98,17 +98,21 @@ bool AudaciousPlayer::selectInSettings(const QString &skinFolder, QString *error
                                 skinFolder.toUtf8(), error);
 }
 
-bool AudaciousPlayer::selectInRunningPlayer(const QString &skinFolder, QString *error)
+MediaPlayer::Told AudaciousPlayer::selectInRunningPlayer(const QString &skinFolder, QString *error)
 {
     // A player busy at start-up answers within the bus's deadline; a frozen one must not hold
     // the user.
-    if (SessionBus::callWithStrings(busName, QStringLiteral("/org/atheme/audacious"), busName,
-                                    QStringLiteral("ConfigSet"),
-                                    {QStringLiteral("skins"), QStringLiteral("skin"), skinFolder})
-            .value_or(false))
-        return true;
+    const BusReply reply = SessionBus::call({busName.toStdString(), "/org/atheme/audacious", busName.toStdString(),
+                                             "ConfigSet", {std::string("skins"), std::string("skin"),
+                                                           SessionBus::toWire(skinFolder)}});
+    error->clear();
+    if (reply.answered())
+        return Told::Chosen;
+    // Sent and not answered: a player that wakes carries it out.
+    if (reply.outcome == BusReply::Outcome::Unanswered)
+        return Told::MayFollow;
     *error = SkinTexts::playerNoAnswer.arg(name());
-    return false;
+    return Told::Failed;
 }
 
 QString AudaciousPlayer::skinListHint() const

@@ -22,9 +22,15 @@ public:
     virtual bool showsSkins() const = 0;
     // Chooses the skin in the settings file of a player that is not running.
     virtual bool selectInSettings(const QString &skinFolder, QString *error) = 0;
-    // Chooses the skin through a running player. False with an empty error: the player has no
-    // way to be told.
-    virtual bool selectInRunningPlayer(const QString &skinFolder, QString *error) = 0;
+    // How telling a running player ended.
+    enum class Told {
+        Chosen,      // it took the skin
+        NoWay,       // it has no way to be told
+        Failed,      // it was not told, or refused (*error says why)
+        MayFollow,   // asked, with no answer in time: it may still take it when it answers again
+    };
+    // Chooses the skin through a running player.
+    virtual Told selectInRunningPlayer(const QString &skinFolder, QString *error) = 0;
     // Where in the player the user picks a skin, and how to turn its classic interface on,
     // in its own Chinese menu names.
     virtual QString skinListHint() const = 0;

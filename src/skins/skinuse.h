@@ -54,8 +54,9 @@ struct SkinInspection
 // The result of using a skin: one Chinese line per player, or the advice to install one.
 struct SkinUseReport
 {
-    bool anyPlayerGotIt = false;
+    bool anyPlayerGotIt = false; // installed into at least one player
     QStringList lines;
+    bool anyPlayerSelected = false; // chosen in at least one player
 };
 
 // Recognises downloaded skins and hands them to the media players that use classic skins.

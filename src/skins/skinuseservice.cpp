@@ -36,8 +36,10 @@ SkinUseReport SkinUseService::use(const SkinInspection &inspection)
         if (!player->isInstalled())
             continue;
         bool gotIt = false;
-        report.lines << useWith(*player, inspection, &gotIt);
+        bool selected = false;
+        report.lines << useWith(*player, inspection, &gotIt, &selected);
         report.anyPlayerGotIt = report.anyPlayerGotIt || gotIt;
+        report.anyPlayerSelected = report.anyPlayerSelected || selected;
     }
     if (report.lines.isEmpty())
         report.lines << SkinTexts::noPlayer;
@@ -47,7 +49,7 @@ SkinUseReport SkinUseService::use(const SkinInspection &inspection)
     return report;
 }
 
-QString SkinUseService::useWith(MediaPlayer &player, const SkinInspection &inspection, bool *gotIt)
+QString SkinUseService::useWith(MediaPlayer &player, const SkinInspection &inspection, bool *gotIt, bool *selected)
 {
     const QString name = player.name();
     const SkinArchive &archive = *inspection.archive;
@@ -87,14 +89,25 @@ QString SkinUseService::useWith(MediaPlayer &player, const SkinInspection &inspe
         // A running player writes its settings when it ends: an edit of the file now would
         // be lost, so the player itself is told, or the user is shown where to pick it.
         // Its skin list, where it could be picked at once, exists only in the classic interface.
-        if (player.selectInRunningPlayer(folder, &error))
+        switch (player.selectInRunningPlayer(folder, &error)) {
+        case MediaPlayer::Told::Chosen:
+            *selected = true;
             line = player.showsSkins() ? SkinTexts::selectedRunning.arg(name, player.skinListHint())
                                        : SkinTexts::selectedNextStart.arg(name);
-        else if (error.isEmpty())
+            break;
+        case MediaPlayer::Told::NoWay:
             line = SkinTexts::installedOnly.arg(name, folder, player.skinListHint());
-        else
+            break;
+        case MediaPlayer::Told::Failed:
             line = SkinTexts::notSelected.arg(name, folder, error);
+            break;
+        case MediaPlayer::Told::MayFollow:
+            // Not "not selected": the call went out, and a player that wakes carries it out.
+            line = SkinTexts::mayFollow.arg(name, folder);
+            break;
+        }
     } else if (player.selectInSettings(folder, &error)) {
+        *selected = true;
         line = SkinTexts::selectedNextStart.arg(name);
     } else {
         line = SkinTexts::notSelected.arg(name, folder, error);

@@ -22,7 +22,7 @@ public:
     SkinUseReport use(const SkinInspection &inspection) override;
 
 private:
-    QString useWith(MediaPlayer &player, const SkinInspection &inspection, bool *gotIt);
+    QString useWith(MediaPlayer &player, const SkinInspection &inspection, bool *gotIt, bool *selected);
 
     std::vector<MediaPlayer *> m_players;
     SkinArchiveLimits m_limits;

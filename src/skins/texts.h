@@ -40,6 +40,10 @@ inline const QString installedOnly =
     QStringLiteral("%1：皮肤已安装到 %2；%1 正在运行，请在 %1 的%3中选用它。");
 inline const QString notInstalled = QStringLiteral("%1：皮肤没有装好：%2");
 inline const QString notSelected = QStringLiteral("%1：皮肤已安装到 %2，但没有选用：%3");
+// The call went out and the player did not answer in time: it may still take the skin when it
+// answers again.
+inline const QString mayFollow =
+    QStringLiteral("%1：皮肤已安装到 %2；%1 没有及时回应，它再次回应时可能会选用这个皮肤。");
 // A skin without some of the pictures the player needs: %2 lists them.
 inline const QString completed = QStringLiteral("（皮肤缺少 %2，已用 %1 自带的默认皮肤补上。）");
 inline const QString cannotShow =

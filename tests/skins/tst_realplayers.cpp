@@ -13,6 +13,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -26,6 +27,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -86,6 +88,7 @@ private slots:
     void classicAudaciousStartsWithTheSkin_data();
     void classicAudaciousStartsWithTheSkin();
     void doubledSettingsReachThePlayers();
+    void frozenAudaciousIsAskedAfresh();
 
 private:
     QProcessEnvironment playerEnvironment() const;
@@ -573,6 +576,42 @@ void TestRealPlayers::doubledSettingsReachThePlayers()
     process->terminate();
     QVERIFY(process->waitForFinished(30000));
     QCOMPARE(QString::fromUtf8(line.mid(12)).trimmed(), m_home->filePath(QStringLiteral(".qmmp/skins/Refugee")));
+}
+
+// An Audacious stopped (SIGSTOP) while it is told: that use gives up at its deadline and says
+// the skin may follow, which it does once Audacious runs again; the next use asks afresh.
+void TestRealPlayers::frozenAudaciousIsAskedAfresh()
+{
+    const QString skin = debianSkin();
+    QVERIFY(!skin.isEmpty());
+    m_players.push_back(start(QStringLiteral("audacious")));
+    QProcess &audacious = *m_players.back();
+    waitForAudacious();
+    const auto pid = static_cast<pid_t>(audacious.processId());
+    const auto thaw = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
+    QCOMPARE(::kill(pid, SIGSTOP), 0);
+
+    const std::unique_ptr<kv::SkinUse> skins = kv::makeSkinUse();
+    const QString folder = m_home->filePath(QStringLiteral(".local/share/audacious/Skins/Refugee"));
+    QElapsedTimer clock;
+    clock.start();
+    const kv::SkinUseReport frozen = skins->useFile(skin);
+    QVERIFY(clock.elapsed() < 20000);
+    QCOMPARE(frozen.lines.value(0).left(Texts::mayFollow.arg(QStringLiteral("Audacious"), folder).size()),
+             Texts::mayFollow.arg(QStringLiteral("Audacious"), folder));
+    QVERIFY(!frozen.anyPlayerSelected || frozen.lines.value(1).startsWith(QStringLiteral("Qmmp")));
+
+    QCOMPARE(::kill(pid, SIGCONT), 0);
+    // Awake, it carries out the call that waited for it.
+    QTRY_COMPARE_WITH_TIMEOUT(askAudacious(QStringLiteral("skins"), QStringLiteral("skin")), folder, 20000);
+    QString error;
+    QVERIFY(kv::AudaciousPlayer().selectInRunningPlayer(QStringLiteral("/elsewhere"), &error)
+            == kv::MediaPlayer::Told::Chosen);
+    const kv::SkinUseReport awake = skins->useFile(skin);
+    QCOMPARE(awake.lines.value(0), Texts::selectedNextStart.arg(QStringLiteral("Audacious"))
+                                       + Texts::classicOff.arg(QStringLiteral("Audacious"), Texts::audaciousClassicOn));
+    QCOMPARE(askAudacious(QStringLiteral("skins"), QStringLiteral("skin")), folder);
+    stopAudacious(audacious);
 }
 
 QTEST_GUILESS_MAIN(TestRealPlayers)
