@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/ports.h"
+#include "browserlimits.h"
 #include "hangwatch.h"
 #include "webpane.h"
 
@@ -44,7 +45,7 @@ class BrowserPane : public QWidget, public WebPane
     Q_OBJECT
 public:
     // Addresses and files leave the program only through desktop.
-    explicit BrowserPane(DesktopOpenerPort &desktop, QWidget *parent = nullptr);
+    explicit BrowserPane(DesktopOpenerPort &desktop, QWidget *parent = nullptr, const BrowserLimits &limits = {});
     ~BrowserPane() override;
 
     QWidget *widget() override { return this; }
@@ -94,6 +95,7 @@ private:
     QString addressText(const QUrl &url) const;
 
     DesktopOpenerPort &m_desktop;
+    BrowserLimits m_limits;
     SkinUse *m_skins = nullptr;
     QWebEngineProfile *m_profile = nullptr;
     WebPage *m_page = nullptr;
