@@ -76,12 +76,14 @@ class Thumbnailer(unittest.TestCase):
 
     def run_thumbnailer(self, source, output, size):
         """Runs the Exec line with %i %o %s put in; its program from the installed tree."""
+        values = {"%i": os.fsencode(source), "%o": os.fsencode(output), "%s": str(size).encode(), "%%": b"%"}
+
         def expand(word):
-            return word.replace("%i", source).replace("%o", output).replace("%s", str(size)).replace("%%", "%")
+            return re.sub(rb"%[ios%]", lambda m: values[m.group(0).decode()], os.fsencode(word))
         argv = [expand(word) for word in shlex.split(self.entry["Exec"])]
         self.assertTrue(os.path.isabs(argv[0]), argv[0])
-        self.assertEqual(argv[0], self.entry["TryExec"])
-        argv[0] = self.root + argv[0]
+        self.assertEqual(argv[0], os.fsencode(self.entry["TryExec"]))
+        argv[0] = os.fsencode(self.root) + argv[0]
         # A file manager's thumbnailer has no display and a home of its own.
         env = {"PATH": "/usr/bin:/bin", "HOME": self.work, "LANG": "C.UTF-8"}
         return subprocess.run(argv, env=env, capture_output=True, timeout=BOUND_S)
@@ -155,6 +157,28 @@ class Thumbnailer(unittest.TestCase):
                 with open(out, "rb") as f:
                     self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
                 self.assertEqual(read_picture(out)[:2], expected)
+
+    def test_names_and_packs(self):
+        """A file name in GBK (bytes that are no UTF-8), and a pack of two skins: its first."""
+        folder = "/usr/share/audacious/Skins/Debian"
+        expected = os.path.join(self.work, "names-expected.png")
+        self.assertEqual(self.run_thumbnailer(zip_skin(folder, os.path.join(self.work, "names.wsz")), expected,
+                                              275).returncode, 0)
+        gbk = os.path.join(os.fsencode(self.work), "玉色皮肤".encode("gbk") + b".wsz")
+        os.rename(zip_skin(folder, os.path.join(self.work, "gbk.wsz")), gbk)
+        out = os.path.join(self.work, "names-gbk.png")
+        done = self.run_thumbnailer(gbk, out, 275)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(read_picture(out), read_picture(expected))
+        pack = os.path.join(self.work, "pack.zip")
+        with zipfile.ZipFile(pack, "w", zipfile.ZIP_DEFLATED) as z:
+            for inside, source in (("Debian", folder), ("Default", "/usr/share/audacious/Skins/Default")):
+                for name in sorted(os.listdir(source)):
+                    z.write(os.path.join(source, name), f"{inside}/{name}")
+        out = os.path.join(self.work, "names-pack.png")
+        done = self.run_thumbnailer(pack, out, 275)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(read_picture(out), read_picture(expected))
 
     def test_archive_types(self):
         """The tar types it names, written by Python's own tarfile: the same picture as the .wsz."""
