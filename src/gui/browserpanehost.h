@@ -26,6 +26,8 @@ public:
     void setWidth(float width) override;
     void setHeight(float height) override;
 
+    // What uses a downloaded skin, as the host was made with.
+    SkinUse *skinUse() const { return m_skins; }
     // Makes the pane through the factory, once; false when there is none (the factory failed,
     // now or before), and the place then says so.
     bool createPane(const WebPaneFactory &factory);
@@ -39,6 +41,8 @@ public:
     void zoomOut();
     void resetZoom();
     void openFindBar();
+    // Hands a file dropped on the window to the pane; nothing before the pane exists.
+    void offerFile(const QString &path);
 
 signals:
     void navigationFailed(const QString &address);

@@ -5,6 +5,7 @@
 #include "core/pageaddress.h"
 #include "core/panelsettings.h"
 #include "core/platformerror.h"
+#include "downloadmanager.h"
 #include "findbar.h"
 #include "navigationguard.h"
 #include "webpage.h"
@@ -187,6 +188,11 @@ void BrowserPane::openFindBar()
 {
     placeFindBar();
     m_findBar->open();
+}
+
+void BrowserPane::offerFile(const QString &path)
+{
+    m_session->downloads()->offer(path);
 }
 
 void BrowserPane::placeFindBar()

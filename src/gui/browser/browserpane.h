@@ -46,7 +46,7 @@ public:
     void zoomOut() override;
     void resetZoom() override;
     void openFindBar() override;
-
+    void offerFile(const QString &path) override;
     FindBar *findBar() const { return m_findBar; }
     QWebEngineView *view() const { return m_view; }
     WebPage *page() const;

@@ -42,6 +42,7 @@ public:
 
     QWebEngineProfile *profile() const { return m_profile; }
     WebPage *page() const { return m_page; }
+    DownloadManager *downloads() const { return m_downloads; }
 
 private:
     QWebEngineProfile *m_profile = nullptr;

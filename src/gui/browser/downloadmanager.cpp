@@ -121,6 +121,14 @@ QString DownloadManager::chooseTarget(const QString &suggestedName)
     }
 }
 
+void DownloadManager::offer(const QString &path)
+{
+    FinishedDownload done = describeFinished(path);
+    done.title = BrowserTexts::droppedTitle;
+    done.text = BrowserTexts::droppedText(path);
+    m_ui->informDone(done);
+}
+
 FinishedDownload DownloadManager::describeFinished(const QString &path) const
 {
     FinishedDownload done;

@@ -38,6 +38,9 @@ public:
     ~DownloadManager() override;
 
     void handle(QWebEngineDownloadRequest *download);
+    // A file that did not come through the engine (dropped on the window): the same notice as
+    // a finished download's, in words that claim no download.
+    void offer(const QString &path);
 
 private:
     qint64 lastUserInput() const;
