@@ -6,6 +6,9 @@
 #include "skins/skininstaller.h"
 #include "skins/texts.h"
 
+#include <atomic>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace kv {
@@ -14,6 +17,30 @@ SkinUseService::SkinUseService(std::vector<MediaPlayer *> players, const SkinArc
     : m_players(std::move(players))
     , m_limits(limits)
 {
+}
+
+namespace {
+std::atomic<int> s_underWay = 0;
+}
+
+bool skinUseUnderWay()
+{
+    return s_underWay > 0;
+}
+
+void SkinUseService::useInBackground(const SkinInspection &inspection, std::function<void(const SkinUseReport &)> done)
+{
+    ++s_underWay;
+    try {
+        std::thread([this, inspection, done = std::move(done)] {
+            const SkinUseReport report = use(inspection);
+            done(report);
+            --s_underWay;
+        }).detach();
+    } catch (const std::system_error &) {
+        --s_underWay;
+        done(use(inspection));
+    }
 }
 
 SkinInspection SkinUseService::inspect(const QByteArray &nativePath) const
