@@ -5,6 +5,7 @@
 #include "skins/skincompletion.h"
 #include "skins/skininstaller.h"
 #include "skins/texts.h"
+#include "system/sessionbus.h"
 
 #include <atomic>
 #include <system_error>
@@ -54,6 +55,8 @@ SkinInspection SkinUseService::inspect(const QByteArray &nativePath) const
 
 SkinUseReport SkinUseService::use(const SkinInspection &inspection)
 {
+    // A bus that keeps silent holds this use once, not at every step.
+    const BusErrand errand;
     SkinUseReport report;
     if (!inspection.usable() || !inspection.archive || inspection.archive->skinCount() == 0) {
         report.lines << (inspection.reason.isEmpty() ? SkinTexts::notASkin.arg(inspection.path) : inspection.reason);
