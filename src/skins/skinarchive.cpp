@@ -2,6 +2,7 @@
 #include "skins/skinarchive.h"
 
 #include "skins/texts.h"
+#include "system/homefolder.h"
 #include "system/regularfile.h"
 
 #include <QDir>
@@ -326,10 +327,16 @@ SkinInspection SkinArchive::inspect() const
 
 bool SkinArchive::extractTo(const QString &dir) const
 {
+    const FolderTree target(
+        UniqueFd(::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), FileOwner());
+    return target.isOpen() && extractTo(target);
+}
+
+bool SkinArchive::extractTo(const FolderTree &target) const
+{
     if (inspect().verdict != SkinInspection::Verdict::Skin)
         return false;
     const QString root = skinRoot(survey(m_path, m_limits).entries);
-    const QDir target(dir);
     int fd = -1;
     auto closeFile = [&fd]() {
         const bool ok = fd < 0 || ::close(fd) == 0;
@@ -355,13 +362,9 @@ bool SkinArchive::extractTo(const QString &dir) const
         if (inside.isEmpty())
             return true;
         if (!isFile)
-            return target.mkpath(inside);
-        const int slash = inside.lastIndexOf(QLatin1Char('/'));
-        if (slash > 0 && !target.mkpath(inside.left(slash)))
-            return false;
-        // The names were checked and only folders were made, so no link can redirect this.
-        const QByteArray file = QFile::encodeName(target.filePath(inside));
-        fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            return target.makeFolders(inside).valid();
+        // Folder by folder from the target's own descriptor, never through a link.
+        fd = target.createFile(inside).release();
         return fd >= 0;
     };
     // Files outside the skin's folder are read but not written.

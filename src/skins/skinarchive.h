@@ -7,6 +7,8 @@
 
 namespace kv {
 
+class FolderTree;
+
 // What an archive may hold and still be a skin. A classic skin is a few hundred KiB in some
 // thirty files; these leave a generous margin.
 struct SkinArchiveLimits
@@ -30,6 +32,8 @@ public:
     // Writes the skin's own files (those of its folder, when it has one) into dir, an
     // existing empty folder. Nothing but regular files and folders is ever created.
     bool extractTo(const QString &dir) const;
+    // The same into a folder opened safely; what is made belongs to the tree's owner.
+    bool extractTo(const FolderTree &target) const;
 
 private:
     QString m_path;

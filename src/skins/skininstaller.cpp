@@ -3,6 +3,8 @@
 
 #include "skins/skinarchive.h"
 #include "skins/texts.h"
+#include "system/atomicfile.h"
+#include "system/homefolder.h"
 #include "system/regularfile.h"
 
 #include <QDir>
@@ -58,11 +60,25 @@ bool sameContent(const QString &unpacked, const QString &existing)
 }
 
 // rename(2) would replace an empty folder of the user's; this never replaces anything.
-bool renameNoReplace(const QString &from, const QString &to)
+bool renameNoReplace(int folder, const QByteArray &from, const QString &to)
 {
-    const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
-    return ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0;
+    return ::renameat2(folder, from.constData(), folder, target.constData(), RENAME_NOREPLACE) == 0;
+}
+
+// Where an open folder really is, links resolved: the paths used below are then the very
+// folder that was checked.
+QString pathOf(int fd)
+{
+    return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+}
+
+// Failures of the disk itself are worth naming; anything else is the archive's or the
+// folder's and is said as before.
+bool isDiskFailure(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EROFS || error == EIO || error == ENAMETOOLONG
+           || error == EACCES || error == EPERM;
 }
 
 } // namespace
@@ -83,29 +99,54 @@ QString SkinInstaller::folderName(const QString &downloadPath)
 QString SkinInstaller::install(const SkinArchive &archive, const QString &skinsFolder,
                                const QString &name, QString *error)
 {
+    // Reached from the home folder by folder: a skin folder that is a link leads only to a
+    // place of the home's owner inside the home. What is made there is the owner's.
+    const HomeFolder home;
+    WriteProblem problem;
+    const UniqueFd folder = home.openFolder(skinsFolder, true, &problem);
+    if (!folder.valid()) {
+        *error = SkinTexts::folderFailedBecause.arg(skinsFolder, SkinTexts::reason(problem));
+        return {};
+    }
     *error = SkinTexts::folderFailed.arg(skinsFolder);
-    if (!QDir().mkpath(skinsFolder))
-        return {};
+    const FileOwner owner = home.ownerFor(skinsFolder);
+    const QString realFolder = pathOf(folder.get());
     // Hidden, so that a player listing the folder meanwhile does not offer it.
-    QTemporaryDir unpacked(QDir(skinsFolder).filePath(QStringLiteral(".kvvelmoria-XXXXXX")));
-    if (!unpacked.isValid() || !archive.extractTo(unpacked.path()))
+    QTemporaryDir unpacked(QDir(realFolder).filePath(QStringLiteral(".kvvelmoria-XXXXXX")));
+    if (realFolder.isEmpty() || !unpacked.isValid())
         return {};
-    QFile::setPermissions(unpacked.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                               | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                                               | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                                               | QFileDevice::ExeOther);
+    const QByteArray unpackedName = QFile::encodeName(QFileInfo(unpacked.path()).fileName());
+    UniqueFd unpackedFd(::openat(folder.get(), unpackedName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!unpackedFd.valid())
+        return {};
+    AtomicFile::giveTo(unpackedFd.get(), owner);
+    // Readable by the players like any folder the user made.
+    ::fchmod(unpackedFd.get(), 0755);
+    const FolderTree tree(std::move(unpackedFd), owner);
+    errno = 0;
+    if (!archive.extractTo(tree)) {
+        if (isDiskFailure(errno))
+            *error = SkinTexts::folderFailedBecause.arg(skinsFolder, SkinTexts::reason({WriteProblem::Kind::System, errno, {}}));
+        return {};
+    }
     for (int number = 1; number < 1000; ++number) {
-        const QString candidate = QDir(skinsFolder).filePath(
-            number == 1 ? name : QStringLiteral("%1 (%2)").arg(name).arg(number));
-        if (renameNoReplace(unpacked.path(), candidate)) {
+        const QString candidateName = number == 1 ? name : QStringLiteral("%1 (%2)").arg(name).arg(number);
+        const QString candidate = QDir(skinsFolder).filePath(candidateName);
+        if (renameNoReplace(folder.get(), unpackedName, candidateName)) {
             unpacked.setAutoRemove(false);
+            ::fsync(folder.get());
             error->clear();
             return candidate;
         }
+        if (errno == ENAMETOOLONG) {
+            *error = SkinTexts::folderFailedBecause.arg(skinsFolder, SkinTexts::reason({WriteProblem::Kind::System, errno, {}}));
+            return {};
+        }
         if (errno != EEXIST && errno != ENOTEMPTY)
             return {};
-        if (QFileInfo(candidate).isDir() && !QFileInfo(candidate).isSymLink()
-            && sameContent(unpacked.path(), candidate)) {
+        struct stat st {};
+        if (::fstatat(folder.get(), QFile::encodeName(candidateName).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISDIR(st.st_mode) && sameContent(unpacked.path(), QDir(realFolder).filePath(candidateName))) {
             error->clear();
             return candidate;
         }
