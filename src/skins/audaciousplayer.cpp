@@ -3,8 +3,8 @@
 
 #include "skins/configtext.h"
 #include "skins/playerprocesses.h"
-#include "skins/sessionbus.h"
 #include "skins/texts.h"
+#include "system/sessionbus.h"
 #include "system/regularfile.h"
 #include "system/userhome.h"
 
@@ -94,17 +94,21 @@ bool AudaciousPlayer::selectInSettings(const QString &skinFolder, QString *error
                                 skinFolder.toUtf8(), error);
 }
 
-bool AudaciousPlayer::selectInRunningPlayer(const QString &skinFolder, QString *error)
+MediaPlayer::Told AudaciousPlayer::selectInRunningPlayer(const QString &skinFolder, QString *error)
 {
     // A player busy at start-up answers within the bus's deadline; a frozen one must not hold
     // the user.
-    if (SessionBus::callWithStrings(busName, QStringLiteral("/org/atheme/audacious"), busName,
-                                    QStringLiteral("ConfigSet"),
-                                    {QStringLiteral("skins"), QStringLiteral("skin"), skinFolder})
-            .value_or(false))
-        return true;
+    const BusReply reply = SessionBus::call({busName.toStdString(), "/org/atheme/audacious", busName.toStdString(),
+                                             "ConfigSet", {std::string("skins"), std::string("skin"),
+                                                           SessionBus::toWire(skinFolder)}});
+    error->clear();
+    if (reply.answered())
+        return Told::Chosen;
+    // Sent and not answered: a player that wakes carries it out.
+    if (reply.outcome == BusReply::Outcome::Unanswered)
+        return Told::MayFollow;
     *error = SkinTexts::playerNoAnswer.arg(name());
-    return false;
+    return Told::Failed;
 }
 
 QString AudaciousPlayer::skinListHint() const
@@ -115,6 +119,28 @@ QString AudaciousPlayer::skinListHint() const
 QString AudaciousPlayer::classicInterfaceHint() const
 {
     return SkinTexts::audaciousClassicOn;
+}
+
+QStringList AudaciousPlayer::requiredPictures() const
+{
+    // Audacious 4.2 (both interfaces) says "Skin does not contain a "cbuttons" pixmap" for
+    // each of these it misses, and shows its default skin. Without balance it uses volume's
+    // picture, without eq_ex it draws the equaliser without it.
+    return {QStringLiteral("main"),     QStringLiteral("cbuttons"), QStringLiteral("titlebar"),
+            QStringLiteral("shufrep"),  QStringLiteral("text"),     QStringLiteral("volume"),
+            QStringLiteral("monoster"), QStringLiteral("playpaus"), QStringLiteral("nums_ex|numbers"),
+            QStringLiteral("posbar"),   QStringLiteral("pledit"),   QStringLiteral("eqmain")};
+}
+
+QString AudaciousPlayer::defaultSkinFolder() const
+{
+    // Its data lies beside its program: /usr/bin/audacious, /usr/share/audacious.
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("audacious"));
+    if (program.isEmpty())
+        return {};
+    const QString folder = QFileInfo(program).canonicalFilePath().section(QLatin1Char('/'), 0, -3)
+                           + QStringLiteral("/share/audacious/Skins/Default");
+    return QFileInfo(folder).isDir() ? folder : QString();
 }
 
 } // namespace kv

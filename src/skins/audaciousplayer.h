@@ -16,9 +16,11 @@ public:
     QString skinsFolder() const override;
     bool showsSkins() const override;
     bool selectInSettings(const QString &skinFolder, QString *error) override;
-    bool selectInRunningPlayer(const QString &skinFolder, QString *error) override;
+    Told selectInRunningPlayer(const QString &skinFolder, QString *error) override;
     QString skinListHint() const override;
     QString classicInterfaceHint() const override;
+    QStringList requiredPictures() const override;
+    QString defaultSkinFolder() const override;
 
     QString configFolder() const;
 };

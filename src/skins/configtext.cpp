@@ -43,40 +43,41 @@ QByteArray ConfigText::withValue(const QByteArray &text, const QByteArray &secti
     const QByteArray header = '[' + section + ']';
     const QByteArray entry = key + '=' + value;
 
-    int sectionStart = -1;
+    // Audacious and Qmmp both read the whole file and keep the last value they meet: a section
+    // given twice is one section, and of a key given twice the later line counts. So the last
+    // line of the key in any copy of the section is the one to change.
+    int lastSection = -1;
+    int lastSectionEnd = -1;
+    int found = -1;
     for (int i = 0; i < lines.size(); ++i) {
-        if (lines[i].trimmed() == header) {
-            sectionStart = i;
-            break;
+        if (lines[i].trimmed() != header)
+            continue;
+        int end = i + 1;
+        while (end < lines.size() && !isSectionLine(lines[end]))
+            ++end;
+        for (int k = i + 1; k < end; ++k) {
+            if (isKeyLine(lines[k], key))
+                found = k;
         }
+        lastSection = i;
+        lastSectionEnd = end;
+        i = end - 1;
     }
-    if (sectionStart < 0) {
+    if (found >= 0) {
+        lines[found] = entry;
+    } else if (lastSection < 0) {
         if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
             lines << QByteArray();
         lines << header << entry;
     } else {
-        int end = sectionStart + 1;
-        while (end < lines.size() && !isSectionLine(lines[end]))
-            ++end;
-        int found = -1;
-        for (int i = sectionStart + 1; i < end; ++i) {
-            if (isKeyLine(lines[i], key)) {
-                found = i;
-                break;
-            }
-        }
-        if (found >= 0) {
-            lines[found] = entry;
-        } else {
-            // After the section's last line that holds something, before any blank lines.
-            int insertAt = end;
-            while (insertAt > sectionStart + 1 && lines[insertAt - 1].trimmed().isEmpty())
-                --insertAt;
-            lines.insert(insertAt, entry);
-        }
+        // After the section's last line that holds something, before any blank lines.
+        int insertAt = lastSectionEnd;
+        while (insertAt > lastSection + 1 && lines[insertAt - 1].trimmed().isEmpty())
+            --insertAt;
+        lines.insert(insertAt, entry);
     }
     QByteArray result = lines.join('\n');
-    if (endedWithNewline || sectionStart < 0 || text.isEmpty())
+    if (endedWithNewline || lastSection < 0 || text.isEmpty())
         result += '\n';
     return result;
 }
@@ -84,14 +85,16 @@ QByteArray ConfigText::withValue(const QByteArray &text, const QByteArray &secti
 QByteArray ConfigText::valueOf(const QByteArray &text, const QByteArray &section, const QByteArray &key)
 {
     const QByteArray header = '[' + section + ']';
+    // The last one, as the players read it.
     bool inSection = false;
+    QByteArray value;
     for (const QByteArray &line : text.split('\n')) {
         if (isSectionLine(line))
             inSection = line.trimmed() == header;
         else if (inSection && isKeyLine(line, key))
-            return line.mid(line.indexOf('=') + 1).trimmed();
+            value = line.mid(line.indexOf('=') + 1).trimmed();
     }
-    return {};
+    return value;
 }
 
 QByteArray ConfigText::settingsString(const QString &value)

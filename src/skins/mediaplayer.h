@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace kv {
 
@@ -21,13 +22,24 @@ public:
     virtual bool showsSkins() const = 0;
     // Chooses the skin in the settings file of a player that is not running.
     virtual bool selectInSettings(const QString &skinFolder, QString *error) = 0;
-    // Chooses the skin through a running player. False with an empty error: the player has no
-    // way to be told.
-    virtual bool selectInRunningPlayer(const QString &skinFolder, QString *error) = 0;
+    // How telling a running player ended.
+    enum class Told {
+        Chosen,      // it took the skin
+        NoWay,       // it has no way to be told
+        Failed,      // it was not told, or refused (*error says why)
+        MayFollow,   // asked, with no answer in time: it may still take it when it answers again
+    };
+    // Chooses the skin through a running player.
+    virtual Told selectInRunningPlayer(const QString &skinFolder, QString *error) = 0;
     // Where in the player the user picks a skin, and how to turn its classic interface on,
     // in its own Chinese menu names.
     virtual QString skinListHint() const = 0;
     virtual QString classicInterfaceHint() const = 0;
+    // The pictures (base names; "a|b" for either) without which the player refuses a skin and
+    // shows its own instead; empty for a player that fills any gap itself.
+    virtual QStringList requiredPictures() const { return {}; }
+    // The player's own default skin on this machine, to complete a skin from; empty if none.
+    virtual QString defaultSkinFolder() const { return {}; }
 };
 
 } // namespace kv

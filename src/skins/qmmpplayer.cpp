@@ -73,10 +73,10 @@ bool QmmpPlayer::selectInSettings(const QString &skinFolder, QString *error)
                                 ConfigText::settingsString(skinFolder), error);
 }
 
-bool QmmpPlayer::selectInRunningPlayer(const QString &, QString *error)
+MediaPlayer::Told QmmpPlayer::selectInRunningPlayer(const QString &, QString *error)
 {
     error->clear();
-    return false;
+    return Told::NoWay;
 }
 
 QString QmmpPlayer::skinListHint() const

@@ -73,6 +73,18 @@ QString pathOf(int fd)
     return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
 }
 
+// Everything below a folder that only this run could write into, given to owner; links
+// (there are none) would be changed themselves, never what they point to.
+void giveTreeTo(const QString &dir, const FileOwner &owner)
+{
+    if (owner.uid == uid_t(-1))
+        return;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        (void)::lchown(QFile::encodeName(it.next()).constData(), owner.uid, owner.gid);
+}
+
 // Failures of the disk itself are worth naming; anything else is the archive's or the
 // folder's and is said as before.
 bool isDiskFailure(int error)
@@ -85,7 +97,12 @@ bool isDiskFailure(int error)
 
 QString SkinInstaller::folderName(const QString &downloadPath)
 {
-    QString name = QFileInfo(downloadPath).completeBaseName();
+    return folderNameOf(QFileInfo(downloadPath).completeBaseName());
+}
+
+QString SkinInstaller::folderNameOf(const QString &skinName)
+{
+    QString name = skinName;
     // The folder's path goes into the players' settings files line by line: a line break in
     // a file's name would write lines of its own there.
     name.removeIf([](QChar c) { return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format; });
@@ -96,8 +113,8 @@ QString SkinInstaller::folderName(const QString &downloadPath)
     return name.isEmpty() ? QStringLiteral("skin") : name;
 }
 
-QString SkinInstaller::install(const SkinArchive &archive, const QString &skinsFolder,
-                               const QString &name, QString *error)
+QString SkinInstaller::install(const SkinArchive &archive, int skin, const QString &skinsFolder,
+                               const QString &name, QString *error, const Preparation &prepare)
 {
     // Reached from the home folder by folder: a skin folder that is a link leads only to a
     // place of the home's owner inside the home. What is made there is the owner's.
@@ -109,9 +126,9 @@ QString SkinInstaller::install(const SkinArchive &archive, const QString &skinsF
         return {};
     }
     *error = SkinTexts::folderFailed.arg(skinsFolder);
-    const FileOwner owner = home.ownerFor(skinsFolder);
     const QString realFolder = pathOf(folder.get());
-    // Hidden, so that a player listing the folder meanwhile does not offer it.
+    // Hidden, so that a player listing the folder meanwhile does not offer it; the runner's
+    // own and closed to everyone else while it is filled, so that nothing can be swapped in.
     QTemporaryDir unpacked(QDir(realFolder).filePath(QStringLiteral(".kvvelmoria-XXXXXX")));
     if (realFolder.isEmpty() || !unpacked.isValid())
         return {};
@@ -119,16 +136,18 @@ QString SkinInstaller::install(const SkinArchive &archive, const QString &skinsF
     UniqueFd unpackedFd(::openat(folder.get(), unpackedName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!unpackedFd.valid())
         return {};
-    AtomicFile::giveTo(unpackedFd.get(), owner);
-    // Readable by the players like any folder the user made.
-    ::fchmod(unpackedFd.get(), 0755);
-    const FolderTree tree(std::move(unpackedFd), owner);
     errno = 0;
-    if (!archive.extractTo(tree)) {
+    if (!archive.extractTo(skin, FolderTree(UniqueFd(::dup(unpackedFd.get())), FileOwner()))) {
         if (isDiskFailure(errno))
             *error = SkinTexts::folderFailedBecause.arg(skinsFolder, SkinTexts::reason({WriteProblem::Kind::System, errno, {}}));
         return {};
     }
+    if (prepare && !prepare(unpacked.path()))
+        return {};
+    giveTreeTo(unpacked.path(), home.ownerFor(skinsFolder));
+    AtomicFile::giveTo(unpackedFd.get(), home.ownerFor(skinsFolder));
+    // Readable by the players like any folder the user made.
+    ::fchmod(unpackedFd.get(), 0755);
     for (int number = 1; number < 1000; ++number) {
         const QString candidateName = number == 1 ? name : QStringLiteral("%1 (%2)").arg(name).arg(number);
         const QString candidate = QDir(skinsFolder).filePath(candidateName);

@@ -10,18 +10,19 @@ namespace kv {
 
 class MediaPlayer;
 
-// Installs a skin into each installed player and chooses it there, one Chinese line per
-// player. The players are ports: real ones in the program, doubles in tests.
+// Installs a skin (or each skin of a pack) into each installed player and chooses it (the
+// first) there, one Chinese line per player. The players are ports: real ones in the
+// program, doubles in tests.
 class SkinUseService : public SkinUse
 {
 public:
     explicit SkinUseService(std::vector<MediaPlayer *> players, const SkinArchiveLimits &limits = {});
 
-    SkinInspection inspect(const QString &path) const override;
-    SkinUseReport use(const QString &path) override;
+    SkinInspection inspect(const QByteArray &nativePath) const override;
+    SkinUseReport use(const SkinInspection &inspection) override;
 
 private:
-    QString useWith(MediaPlayer &player, const SkinArchive &archive, const QString &folderName, bool *gotIt);
+    QString useWith(MediaPlayer &player, const SkinInspection &inspection, bool *gotIt, bool *selected);
 
     std::vector<MediaPlayer *> m_players;
     SkinArchiveLimits m_limits;

@@ -16,12 +16,14 @@ ALLOWED = {
     "system": set(),
     "settings": {"system"},
     "skins": {"system"},
+    "skinpicture": {"skins", "system"},
+    "thumbnailer": {"skinpicture", "skins", "system"},
     "core": {"settings", "system"},
     "platform": {"core", "settings", "system"},
-    "gui/browser": {"core", "settings", "skins", "system"},
-    "gui": {"core", "settings", "gui/browser", "skins", "system"},
+    "gui/browser": {"core", "settings", "skins", "skinpicture", "system"},
+    "gui": {"core", "settings", "gui/browser", "skins", "skinpicture", "system"},
     "notify": set(),
-    "app": {"core", "settings", "skins", "platform", "gui", "gui/browser", "system"},
+    "app": {"core", "settings", "skins", "skinpicture", "platform", "gui", "gui/browser", "system"},
 }
 # Generated headers that are not a folder of src/.
 GENERATED = {"communityaddresses.h", "kvversion.h"}

@@ -13,7 +13,9 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -22,8 +24,10 @@
 #include <QScopeGuard>
 
 #include <memory>
+#include <utility>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -83,6 +87,8 @@ private slots:
     void resultReachesTheDesktopNotifications();
     void classicAudaciousStartsWithTheSkin_data();
     void classicAudaciousStartsWithTheSkin();
+    void doubledSettingsReachThePlayers();
+    void frozenAudaciousIsAskedAfresh();
 
 private:
     QProcessEnvironment playerEnvironment() const;
@@ -241,7 +247,7 @@ void TestRealPlayers::qmmpRunning()
     const QString skin = debianSkin();
     QVERIFY(!skin.isEmpty());
     const QByteArray settings = contents(player.settingsFile());
-    const kv::SkinUseReport report = kv::makeSkinUse()->use(skin);
+    const kv::SkinUseReport report = kv::makeSkinUse()->useFile(skin);
     const QString folder = m_home->filePath(QStringLiteral(".qmmp/skins/Refugee"));
     QCOMPARE(report.lines.value(1), Texts::installedOnly.arg(QStringLiteral("Qmmp"), folder, Texts::qmmpSkinList));
     QVERIFY(QFile::exists(folder + QStringLiteral("/main.png")));
@@ -259,7 +265,7 @@ void TestRealPlayers::runningAudaciousTakesTheSkinOverItsBus()
     QProcess &audacious = *m_players.back();
     waitForAudacious();
 
-    const kv::SkinUseReport report = kv::makeSkinUse()->use(skin);
+    const kv::SkinUseReport report = kv::makeSkinUse()->useFile(skin);
     QVERIFY(report.anyPlayerGotIt);
     const QString folder = m_home->filePath(QStringLiteral(".local/share/audacious/Skins/Refugee"));
     QVERIFY(QFile::exists(folder + QStringLiteral("/main.png")));
@@ -330,7 +336,7 @@ void TestRealPlayers::useSkinCommandThenAudaciousStarts()
     notSkin.start(QStringLiteral(KV_PROGRAM), {QStringLiteral("--use-skin"), page});
     QVERIFY(notSkin.waitForFinished(60000));
     QCOMPARE(notSkin.exitCode(), 1);
-    QCOMPARE(QString::fromUtf8(notSkin.readAllStandardError()).trimmed(), Texts::notASkin.arg(page));
+    QCOMPARE(QString::fromUtf8(notSkin.readAllStandardError()).trimmed(), Texts::notAnArchive.arg(page));
 }
 
 void TestRealPlayers::qmmpStartsWithTheSkin()
@@ -385,7 +391,7 @@ void TestRealPlayers::qmmpSimpleInterfaceIsNoticed()
 
     const QString skin = debianSkin();
     QVERIFY(!skin.isEmpty());
-    const kv::SkinUseReport report = kv::makeSkinUse()->use(skin);
+    const kv::SkinUseReport report = kv::makeSkinUse()->useFile(skin);
     QCOMPARE(report.lines.value(1), Texts::selectedNextStart.arg(QStringLiteral("Qmmp"))
                                         + Texts::classicOff.arg(QStringLiteral("Qmmp"), Texts::qmmpClassicOn));
 }
@@ -504,7 +510,7 @@ void TestRealPlayers::classicAudaciousStartsWithTheSkin()
 
     const QString skin = debianSkin();
     QVERIFY(!skin.isEmpty());
-    const kv::SkinUseReport report = kv::makeSkinUse()->use(skin);
+    const kv::SkinUseReport report = kv::makeSkinUse()->useFile(skin);
     QCOMPARE(report.lines.value(0), Texts::selectedNextStart.arg(QStringLiteral("Audacious")));
     QString chosen = m_home->filePath(QStringLiteral(".local/share/audacious/Skins/Refugee"));
     if (bogus) {
@@ -523,6 +529,89 @@ void TestRealPlayers::classicAudaciousStartsWithTheSkin()
     const QString shown = askAudacious(QStringLiteral("skins"), QStringLiteral("skin"));
     stopAudacious(*m_players.back());
     QCOMPARE(shown == chosen, !bogus);
+}
+
+// A section or key given twice (a hand edit, an old tool): the players read the last one, so
+// that is the one chosen, and the players start with the skin.
+void TestRealPlayers::doubledSettingsReachThePlayers()
+{
+    const QString skin = debianSkin();
+    QVERIFY(!skin.isEmpty());
+    const QString config = m_home->filePath(QStringLiteral(".config/audacious/config"));
+    const QString qmmprc = m_home->filePath(QStringLiteral(".qmmp/qmmprc"));
+    QVERIFY(QDir().mkpath(QFileInfo(config).path()) && QDir().mkpath(QFileInfo(qmmprc).path()));
+    const QString old = QStringLiteral("/usr/share/audacious/Skins/Ivory");
+    const QByteArray doubledAudacious = "[skins]\nskin=" + old.toUtf8() + "\n\n[audacious]\nvolume=80\n\n[skins]\nskin="
+                                        + old.toUtf8() + "\nskin=" + old.toUtf8() + "\n";
+    const QByteArray doubledQmmp = "[Skinned]\nskin_path=" + old.toUtf8() + "\n\n[Ui]\ncurrent_plugin=skinned\n\n[Skinned]\nskin_path="
+                                   + old.toUtf8() + "\n";
+    for (const auto &[path, text] : {std::pair{config, doubledAudacious}, std::pair{qmmprc, doubledQmmp}}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+    }
+    const kv::SkinUseReport report = kv::makeSkinUse()->useFile(skin);
+    QCOMPARE(report.lines.value(0).left(Texts::selectedNextStart.arg(QStringLiteral("Audacious")).size()),
+             Texts::selectedNextStart.arg(QStringLiteral("Audacious")));
+    QCOMPARE(report.lines.value(1), Texts::selectedNextStart.arg(QStringLiteral("Qmmp")));
+
+    m_players.push_back(start(QStringLiteral("audacious")));
+    waitForAudacious();
+    QCOMPARE(askAudacious(QStringLiteral("skins"), QStringLiteral("skin")),
+             m_home->filePath(QStringLiteral(".local/share/audacious/Skins/Refugee")));
+    stopAudacious(*m_players.back());
+
+    auto qmmp = std::make_unique<QProcess>();
+    qmmp->setProcessEnvironment(playerEnvironment());
+    qmmp->setStandardOutputFile(QProcess::nullDevice());
+    QByteArray log;
+    QProcess *process = qmmp.get();
+    connect(process, &QProcess::readyReadStandardError, this, [&log, process] { log += process->readAllStandardError(); });
+    qmmp->start(QStringLiteral("qmmp"));
+    m_players.push_back(std::move(qmmp));
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains("Skin: using ") || process->state() == QProcess::NotRunning, startTimeoutMs);
+    disconnect(process, nullptr, this, nullptr);
+    if (!log.contains("Skin: using "))
+        QSKIP("another Qmmp of this user holds Qmmp's instance socket");
+    const QByteArray line = log.mid(log.indexOf("Skin: using ")).split('\n').value(0);
+    process->terminate();
+    QVERIFY(process->waitForFinished(30000));
+    QCOMPARE(QString::fromUtf8(line.mid(12)).trimmed(), m_home->filePath(QStringLiteral(".qmmp/skins/Refugee")));
+}
+
+// An Audacious stopped (SIGSTOP) while it is told: that use gives up at its deadline and says
+// the skin may follow, which it does once Audacious runs again; the next use asks afresh.
+void TestRealPlayers::frozenAudaciousIsAskedAfresh()
+{
+    const QString skin = debianSkin();
+    QVERIFY(!skin.isEmpty());
+    m_players.push_back(start(QStringLiteral("audacious")));
+    QProcess &audacious = *m_players.back();
+    waitForAudacious();
+    const auto pid = static_cast<pid_t>(audacious.processId());
+    const auto thaw = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
+    QCOMPARE(::kill(pid, SIGSTOP), 0);
+
+    const std::unique_ptr<kv::SkinUse> skins = kv::makeSkinUse();
+    const QString folder = m_home->filePath(QStringLiteral(".local/share/audacious/Skins/Refugee"));
+    QElapsedTimer clock;
+    clock.start();
+    const kv::SkinUseReport frozen = skins->useFile(skin);
+    QVERIFY(clock.elapsed() < 20000);
+    QCOMPARE(frozen.lines.value(0).left(Texts::mayFollow.arg(QStringLiteral("Audacious"), folder).size()),
+             Texts::mayFollow.arg(QStringLiteral("Audacious"), folder));
+    QVERIFY(!frozen.anyPlayerSelected || frozen.lines.value(1).startsWith(QStringLiteral("Qmmp")));
+
+    QCOMPARE(::kill(pid, SIGCONT), 0);
+    // Awake, it carries out the call that waited for it.
+    QTRY_COMPARE_WITH_TIMEOUT(askAudacious(QStringLiteral("skins"), QStringLiteral("skin")), folder, 20000);
+    QString error;
+    QVERIFY(kv::AudaciousPlayer().selectInRunningPlayer(QStringLiteral("/elsewhere"), &error)
+            == kv::MediaPlayer::Told::Chosen);
+    const kv::SkinUseReport awake = skins->useFile(skin);
+    QCOMPARE(awake.lines.value(0), Texts::selectedNextStart.arg(QStringLiteral("Audacious"))
+                                       + Texts::classicOff.arg(QStringLiteral("Audacious"), Texts::audaciousClassicOn));
+    QCOMPARE(askAudacious(QStringLiteral("skins"), QStringLiteral("skin")), folder);
+    stopAudacious(audacious);
 }
 
 QTEST_GUILESS_MAIN(TestRealPlayers)

@@ -20,7 +20,7 @@ namespace {
 class FakePlayer : public kv::MediaPlayer
 {
 public:
-    enum class Running { No, TellsOverBus, NoWayToTell, DoesNotAnswer };
+    enum class Running { No, TellsOverBus, NoWayToTell, DoesNotAnswer, AnswersLate };
 
     QString playerName = QStringLiteral("Player");
     bool installed = true;
@@ -42,13 +42,23 @@ public:
             *error = QStringLiteral("settings broken");
         return !settingsFail;
     }
-    bool selectInRunningPlayer(const QString &skinFolder, QString *error) override
+    Told selectInRunningPlayer(const QString &skinFolder, QString *error) override
     {
         calls << QStringLiteral("running ") + skinFolder;
         error->clear();
-        if (running == Running::DoesNotAnswer)
+        switch (running) {
+        case Running::TellsOverBus:
+            return Told::Chosen;
+        case Running::DoesNotAnswer:
             *error = QStringLiteral("no answer");
-        return running == Running::TellsOverBus;
+            return Told::Failed;
+        case Running::AnswersLate:
+            return Told::MayFollow;
+        case Running::No:
+        case Running::NoWayToTell:
+            break;
+        }
+        return Told::NoWay;
     }
     QString skinListHint() const override { return QStringLiteral("<list>"); }
     QString classicInterfaceHint() const override { return QStringLiteral("<classic>"); }
@@ -91,41 +101,46 @@ void TestSkinUseService::onePlayer_data()
     QTest::addColumn<bool>("settingsFail");
     QTest::addColumn<bool>("folderFails");
     QTest::addColumn<bool>("gotIt");
+    QTest::addColumn<bool>("selected");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("call");
 
     const QString folder = QStringLiteral("%1/Skins/Blue");
     QTest::newRow("not running: chosen in its settings")
-        << FakePlayer::Running::No << true << false << false << true
+        << FakePlayer::Running::No << true << false << false << true << true
         << Texts::selectedNextStart.arg(QStringLiteral("Player")) << QStringLiteral("settings ") + folder;
     QTest::newRow("running: told over its bus")
-        << FakePlayer::Running::TellsOverBus << true << false << false << true
+        << FakePlayer::Running::TellsOverBus << true << false << false << true << true
         << Texts::selectedRunning.arg(QStringLiteral("Player"), QStringLiteral("<list>"))
         << QStringLiteral("running ") + folder;
     QTest::newRow("running, no way to tell it: installed, where to pick it")
-        << FakePlayer::Running::NoWayToTell << true << false << false << true
+        << FakePlayer::Running::NoWayToTell << true << false << false << true << false
         << Texts::installedOnly.arg(QStringLiteral("Player"), folder, QStringLiteral("<list>"))
         << QStringLiteral("running ") + folder;
     QTest::newRow("running, does not answer")
-        << FakePlayer::Running::DoesNotAnswer << true << false << false << true
+        << FakePlayer::Running::DoesNotAnswer << true << false << false << true << false
         << Texts::notSelected.arg(QStringLiteral("Player"), folder, QStringLiteral("no answer"))
         << QStringLiteral("running ") + folder;
+    // The call went out and timed out: a player that wakes takes it, so the line says so.
+    QTest::newRow("running, answers too late")
+        << FakePlayer::Running::AnswersLate << true << false << false << true << false
+        << Texts::mayFollow.arg(QStringLiteral("Player"), folder) << QStringLiteral("running ") + folder;
     QTest::newRow("settings cannot be written")
-        << FakePlayer::Running::No << true << true << false << true
+        << FakePlayer::Running::No << true << true << false << true << false
         << Texts::notSelected.arg(QStringLiteral("Player"), folder, QStringLiteral("settings broken"))
         << QStringLiteral("settings ") + folder;
     QTest::newRow("classic interface off: still chosen, and how to turn it on")
-        << FakePlayer::Running::No << false << false << false << true
+        << FakePlayer::Running::No << false << false << false << true << true
         << Texts::selectedNextStart.arg(QStringLiteral("Player"))
                + Texts::classicOff.arg(QStringLiteral("Player"), QStringLiteral("<classic>"))
         << QStringLiteral("settings ") + folder;
     QTest::newRow("running, classic interface off: told, shows at its next start")
-        << FakePlayer::Running::TellsOverBus << false << false << false << true
+        << FakePlayer::Running::TellsOverBus << false << false << false << true << true
         << Texts::selectedNextStart.arg(QStringLiteral("Player"))
                + Texts::classicOff.arg(QStringLiteral("Player"), QStringLiteral("<classic>"))
         << QStringLiteral("running ") + folder;
     QTest::newRow("skin folder cannot be made")
-        << FakePlayer::Running::No << true << false << true << false
+        << FakePlayer::Running::No << true << false << true << false << false
         << Texts::notInstalled.arg(QStringLiteral("Player"),
                                    Texts::folderFailedBecause.arg(QStringLiteral("%1/blocked/Skins"),
                                                                   Texts::reasonNotAFolder.arg(QStringLiteral("%1/blocked"))))
@@ -139,6 +154,7 @@ void TestSkinUseService::onePlayer()
     QFETCH(bool, settingsFail);
     QFETCH(bool, folderFails);
     QFETCH(bool, gotIt);
+    QFETCH(bool, selected);
     QFETCH(QString, line);
     QFETCH(QString, call);
 
@@ -153,8 +169,9 @@ void TestSkinUseService::onePlayer()
         player.folder = blocker.fileName() + QStringLiteral("/Skins");
     }
     SkinUseService service({&player});
-    const SkinUseReport report = service.use(m_skin);
+    const SkinUseReport report = service.useFile(m_skin);
     QCOMPARE(report.anyPlayerGotIt, gotIt);
+    QCOMPARE(report.anyPlayerSelected, selected);
     QCOMPARE(report.lines, QStringList{line.arg(m_dir->path())});
     QCOMPARE(player.calls, call.isEmpty() ? QStringList() : QStringList{call.arg(m_dir->path())});
     QCOMPARE(QFile::exists(m_dir->filePath(QStringLiteral("Skins/Blue/main.bmp"))), !folderFails);
@@ -174,7 +191,7 @@ void TestSkinUseService::onePlayerOfTwoFails()
     absent.folder = m_dir->filePath(QStringLiteral("Absent"));
 
     SkinUseService service({&broken, &absent, &working});
-    const SkinUseReport report = service.use(m_skin);
+    const SkinUseReport report = service.useFile(m_skin);
     QVERIFY(report.anyPlayerGotIt);
     QCOMPARE(report.lines, (QStringList{Texts::notInstalled.arg(QStringLiteral("Broken"), Texts::folderFailedBecause.arg(broken.folder, Texts::reasonNotAFolder.arg(blocker.fileName()))),
                                         Texts::selectedNextStart.arg(QStringLiteral("Player"))}));
@@ -187,7 +204,7 @@ void TestSkinUseService::noPlayerInstalled()
     absent.installed = false;
     absent.folder = m_dir->filePath(QStringLiteral("Skins"));
     SkinUseService service({&absent});
-    const SkinUseReport report = service.use(m_skin);
+    const SkinUseReport report = service.useFile(m_skin);
     QVERIFY(!report.anyPlayerGotIt);
     QCOMPARE(report.lines, QStringList{Texts::noPlayer});
     QVERIFY(!QFile::exists(absent.folder));
@@ -212,7 +229,7 @@ void TestSkinUseService::notASkinTouchesNoPlayer()
     FakePlayer player;
     player.folder = m_dir->filePath(QStringLiteral("Skins"));
     SkinUseService service({&player});
-    const SkinUseReport report = service.use(path);
+    const SkinUseReport report = service.useFile(path);
     QVERIFY(!report.anyPlayerGotIt);
     QCOMPARE(report.lines, QStringList{line.contains(QLatin1String("%1")) ? line.arg(path) : line});
     QCOMPARE(player.calls, QStringList());
