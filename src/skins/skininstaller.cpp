@@ -5,18 +5,22 @@
 #include "skins/texts.h"
 #include "system/atomicfile.h"
 #include "system/homefolder.h"
+#include "system/ownprocess.h"
 #include "system/regularfile.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kv {
 
@@ -59,13 +63,6 @@ bool sameContent(const QString &unpacked, const QString &existing)
     return true;
 }
 
-// rename(2) would replace an empty folder of the user's; this never replaces anything.
-bool renameNoReplace(int folder, const QByteArray &from, const QString &to)
-{
-    const QByteArray target = QFile::encodeName(to);
-    return ::renameat2(folder, from.constData(), folder, target.constData(), RENAME_NOREPLACE) == 0;
-}
-
 // Where an open folder really is, links resolved: the paths used below are then the very
 // folder that was checked.
 QString pathOf(int fd)
@@ -91,6 +88,58 @@ bool isDiskFailure(int error)
 {
     return error == ENOSPC || error == EDQUOT || error == EROFS || error == EIO || error == ENAMETOOLONG
            || error == EACCES || error == EPERM;
+}
+
+// A skin is unpacked into a temporary folder whose name says which run made it: the process
+// and when it started, so that a later run can tell one whose run has ended (killed midway)
+// from one still being filled, and remove it.
+QString runPrefix()
+{
+    static const QString prefix = QStringLiteral(".kvvelmoria-%1-%2-")
+                                      .arg(::getpid())
+                                      .arg(OwnProcess::startOf(::getpid()).value_or(0));
+    return prefix;
+}
+
+bool isLeftover(const QFileInfo &entry)
+{
+    static const QRegularExpression ofARun(QStringLiteral("^\\.kvvelmoria-(\\d+)-(\\d+)-[A-Za-z0-9]{6}$"));
+    // What versions before this one left, named after no run: given an hour to finish.
+    static const QRegularExpression ofOld(QStringLiteral("^\\.kvvelmoria-[A-Za-z0-9]{6}$"));
+    if (entry.isSymLink() || !entry.isDir())
+        return false;
+    if (const QRegularExpressionMatch run = ofARun.match(entry.fileName()); run.hasMatch()) {
+        const std::optional<quint64> start = OwnProcess::startOf(run.captured(1).toLongLong());
+        return !start || *start != run.captured(2).toULongLong();
+    }
+    return ofOld.match(entry.fileName()).hasMatch()
+           && entry.lastModified().secsTo(QDateTime::currentDateTime()) > 3600;
+}
+
+void removeLeftovers(const QString &folder)
+{
+    const QDir dir(folder);
+    const QFileInfoList entries = dir.entryInfoList({QStringLiteral(".kvvelmoria-*")},
+                                                    QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (isLeftover(entry))
+            QDir(entry.filePath()).removeRecursively();
+    }
+}
+
+// Where a skin is unpacked before it is renamed into the skins folder: beside it, on the same
+// file system, so that no player lists a half-made skin; in it (hidden) when the folder is a
+// file system of its own.
+QString stagingFolder(const QString &skinsFolder)
+{
+    const QString parent = QFileInfo(skinsFolder).absolutePath();
+    struct stat inside {};
+    struct stat beside {};
+    if (::stat(QFile::encodeName(skinsFolder).constData(), &inside) == 0
+        && ::stat(QFile::encodeName(parent).constData(), &beside) == 0 && inside.st_dev == beside.st_dev
+        && ::access(QFile::encodeName(parent).constData(), W_OK | X_OK) == 0)
+        return parent;
+    return skinsFolder;
 }
 
 } // namespace
@@ -127,13 +176,27 @@ QString SkinInstaller::install(const SkinArchive &archive, int skin, const QStri
     }
     *error = SkinTexts::folderFailed.arg(skinsFolder);
     const QString realFolder = pathOf(folder.get());
-    // Hidden, so that a player listing the folder meanwhile does not offer it; the runner's
-    // own and closed to everyone else while it is filled, so that nothing can be swapped in.
-    QTemporaryDir unpacked(QDir(realFolder).filePath(QStringLiteral(".kvvelmoria-XXXXXX")));
-    if (realFolder.isEmpty() || !unpacked.isValid())
+    if (realFolder.isEmpty())
+        return {};
+    // The staging folder as the checked folder's own parent, never one outside the home.
+    UniqueFd stage(::openat(folder.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    QString staging = stage.valid() ? pathOf(stage.get()) : QString();
+    if (staging.isEmpty() || stagingFolder(realFolder) != staging
+        || (home.contains(skinsFolder) && !home.contains(staging))) {
+        stage = UniqueFd(::dup(folder.get()));
+        staging = realFolder;
+    }
+    removeLeftovers(staging);
+    if (staging != realFolder)
+        removeLeftovers(realFolder);
+    // Hidden as well, so that a player listing the folder meanwhile does not offer it; the
+    // runner's own and closed to everyone else while it is filled, so that nothing can be
+    // swapped in.
+    QTemporaryDir unpacked(QDir(staging).filePath(runPrefix() + QStringLiteral("XXXXXX")));
+    if (!unpacked.isValid())
         return {};
     const QByteArray unpackedName = QFile::encodeName(QFileInfo(unpacked.path()).fileName());
-    UniqueFd unpackedFd(::openat(folder.get(), unpackedName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd unpackedFd(::openat(stage.get(), unpackedName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!unpackedFd.valid())
         return {};
     errno = 0;
@@ -144,14 +207,16 @@ QString SkinInstaller::install(const SkinArchive &archive, int skin, const QStri
     }
     if (prepare && !prepare(unpacked.path()))
         return {};
-    giveTreeTo(unpacked.path(), home.ownerFor(skinsFolder));
-    AtomicFile::giveTo(unpackedFd.get(), home.ownerFor(skinsFolder));
+    const FileOwner owner = home.ownerFor(skinsFolder);
+    giveTreeTo(unpacked.path(), owner);
+    AtomicFile::giveTo(unpackedFd.get(), owner);
     // Readable by the players like any folder the user made.
     ::fchmod(unpackedFd.get(), 0755);
     for (int number = 1; number < 1000; ++number) {
         const QString candidateName = number == 1 ? name : QStringLiteral("%1 (%2)").arg(name).arg(number);
         const QString candidate = QDir(skinsFolder).filePath(candidateName);
-        if (renameNoReplace(folder.get(), unpackedName, candidateName)) {
+        const QByteArray target = QFile::encodeName(candidateName);
+        if (::renameat2(stage.get(), unpackedName.constData(), folder.get(), target.constData(), RENAME_NOREPLACE) == 0) {
             unpacked.setAutoRemove(false);
             ::fsync(folder.get());
             error->clear();
@@ -164,8 +229,8 @@ QString SkinInstaller::install(const SkinArchive &archive, int skin, const QStri
         if (errno != EEXIST && errno != ENOTEMPTY)
             return {};
         struct stat st {};
-        if (::fstatat(folder.get(), QFile::encodeName(candidateName).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
-            && S_ISDIR(st.st_mode) && sameContent(unpacked.path(), QDir(realFolder).filePath(candidateName))) {
+        if (::fstatat(folder.get(), target.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)
+            && sameContent(unpacked.path(), QDir(realFolder).filePath(candidateName))) {
             error->clear();
             return candidate;
         }

@@ -11,7 +11,7 @@
 #include "findbar.h"
 #include "profilefolder.h"
 #include "system/regularfile.h"
-#include "ownprocess.h"
+#include "system/ownprocess.h"
 #include "texts.h"
 #include "webpage.h"
 #include "webprofile.h"
