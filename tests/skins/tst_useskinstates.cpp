@@ -4,6 +4,7 @@
 // settings files and skin folders linked into a fake /etc of the test's own, and a home
 // missing or relative. The real program, a real skin of Debian's Audacious, the players'
 // settings files as the players write them.
+#include "app/useskincommand.h"
 #include "realstates.h"
 #include "skinzip.h"
 #include "skins/configtext.h"
@@ -221,7 +222,14 @@ void TestUseSkinStates::nearlyFullDisk()
         }
     }
     QCOMPARE(leftovers(home), QStringList());
-    QCOMPARE(run.exitCode, run.lines.contains(Texts::selectedNextStart.arg(Audacious.name)) || QFile::exists(home + QLatin1Char('/') + Audacious.skins + QLatin1Char('/') + m_skinName) || QFile::exists(home + QLatin1Char('/') + Qmmp.skins + QLatin1Char('/') + m_skinName) ? 0 : 1);
+    // Chosen in a player: 0; only installed: the status that says so; nothing: 1.
+    bool selected = false;
+    bool installed = false;
+    for (const Player &player : {Audacious, Qmmp}) {
+        selected = selected || run.line(player.name) == Texts::selectedNextStart.arg(player.name);
+        installed = installed || QFile::exists(home + QLatin1Char('/') + player.skins + QLatin1Char('/') + m_skinName);
+    }
+    QCOMPARE(run.exitCode, selected ? 0 : installed ? kv::UseSkinInstalledOnly : 1);
 }
 
 void TestUseSkinStates::rootOnAUsersHome()
