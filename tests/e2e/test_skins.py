@@ -133,7 +133,7 @@ class SkinsReachThePlayers(PanelTestCase):
         # either, so it also finds a running player's windows.
         window = panel.wait_for_window_named(WELCOME, 60)
         panel.wait_for_page(HOME_PAGE)
-        panel.evaluate(f"location.href = '{PAGE}'")
+        panel.go(PAGE)
         panel.wait_for_document(PAGE)
         return panel, window
 

@@ -242,16 +242,20 @@ void TestRealPlayers::qmmpRunning()
     QTRY_VERIFY_WITH_TIMEOUT(player.isRunning() || qmmp.state() == QProcess::NotRunning, startTimeoutMs);
     if (!player.isRunning())
         QSKIP("another Qmmp of this user holds Qmmp's instance socket");
+    // It writes its plugin cache into its settings as it starts, before its window shows.
+    QTRY_VERIFY_WITH_TIMEOUT(windowShown(QStringLiteral("qmmp")), startTimeoutMs);
 
     // It cannot be told: installed, and the user is shown where to pick it.
     const QString skin = debianSkin();
     QVERIFY(!skin.isEmpty());
-    const QByteArray settings = contents(player.settingsFile());
+    // Qmmp itself writes its plugin cache into the file while it starts: what matters is
+    // that the skin it reads was not changed behind its back.
+    const QByteArray chosen = kv::ConfigText::valueOf(contents(player.settingsFile()), "Skinned", "skin_path");
     const kv::SkinUseReport report = kv::makeSkinUse()->useFile(skin);
     const QString folder = m_home->filePath(QStringLiteral(".qmmp/skins/Refugee"));
     QCOMPARE(report.lines.value(1), Texts::installedOnly.arg(QStringLiteral("Qmmp"), folder, Texts::qmmpSkinList));
     QVERIFY(QFile::exists(folder + QStringLiteral("/main.png")));
-    QCOMPARE(contents(player.settingsFile()), settings);
+    QCOMPARE(kv::ConfigText::valueOf(contents(player.settingsFile()), "Skinned", "skin_path"), chosen);
     qmmp.terminate();
     QVERIFY(qmmp.waitForFinished(30000));
     QVERIFY(!player.isRunning());

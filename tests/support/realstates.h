@@ -91,7 +91,8 @@ inline void unmount(const QString &folder)
     ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
 }
 
-// A real user of the machine, made for the test and removed after it.
+// A real user of the machine, made for the test and removed after it. The tests that make one
+// hold CTest's lock "passwd": useradd gives up at once while another holds the database.
 class SecondUser
 {
 public:

@@ -59,6 +59,8 @@ private slots:
     void offersWhatSuitsTheFile();
     void skinPreviewAtThePaneScale_data();
     void skinPreviewAtThePaneScale();
+    void packPictureOnePerSkin_data();
+    void packPictureOnePerSkin();
     void useSkinReachedByKeyboardAndScreenReader();
 
 private:
@@ -285,6 +287,71 @@ void TestDownloadNotice::skinPreviewAtThePaneScale()
                 QFAIL(qPrintable(QStringLiteral("device pixel %1,%2 is not the skin's %3,%4")
                                      .arg(x).arg(y).arg(x / device).arg(y / device)));
         }
+    }
+}
+
+void TestDownloadNotice::packPictureOnePerSkin_data()
+{
+    QTest::addColumn<int>("skins");
+    QTest::addColumn<qreal>("zoom");
+    QTest::addColumn<qreal>("ratio");  // the screen's; the test runs at 1 and at 1.5
+    QTest::addColumn<int>("factor");   // device pixels per pixel of each skin
+    QTest::addColumn<int>("perRow");
+
+    QTest::newRow("two side by side") << 2 << 1.0 << 1.0 << 1 << 2;
+    QTest::newRow("four: three to a row") << 4 << 1.0 << 1.0 << 1 << 3;
+    // Three at 200 % would be 1662 pixels wide: each at the factor that lets the row fit.
+    QTest::newRow("three at 200 %: kept inside the window") << 3 << 2.0 << 1.0 << 1 << 3;
+    QTest::newRow("two on a 150 % screen") << 2 << 1.0 << 1.5 << 2 << 2;
+    QTest::newRow("three on a 150 % screen: kept inside") << 3 << 1.0 << 1.5 << 1 << 3;
+}
+
+void TestDownloadNotice::packPictureOnePerSkin()
+{
+    QFETCH(int, skins);
+    QFETCH(qreal, zoom);
+    QFETCH(qreal, ratio);
+    QFETCH(int, factor);
+    QFETCH(int, perRow);
+    if (!qFuzzyCompare(m_window.devicePixelRatioF(), ratio))
+        QSKIP("a row for another screen");
+
+    FinishedDownload done;
+    done.title = BrowserTexts::doneTitle;
+    done.text = BrowserTexts::doneText(Path);
+    done.path = Path;
+    done.offer = Offer::UseSkin;
+    done.skin.verdict = SkinInspection::Verdict::Pack;
+    QList<QColor> colours;
+    for (int i = 0; i < skins; ++i) {
+        colours << QColor::fromHsv(i * 60, 200, 200).toRgb();
+        QImage main(275, 116, QImage::Format_RGB32);
+        main.fill(colours.last());
+        QByteArray bmp;
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        main.save(&buffer, "BMP");
+        done.skin.skins << FoundSkin{QStringLiteral("skin %1").arg(i), bmp, {{QStringLiteral("main.bmp"), bmp}}};
+    }
+    done.pictures = done.skin.skins.first().pictures;
+    DownloadDialogs dialogs(&m_window, m_desktop, &m_skins);
+    dialogs.setZoom([zoom] { return zoom; });
+    QMessageBox *box = showNotice(dialogs, done);
+    QVERIFY(box);
+
+    const QPixmap sheet = box->iconPixmap();
+    QCOMPARE(sheet.devicePixelRatio(), ratio);
+    const QImage shown = sheet.toImage().convertToFormat(QImage::Format_RGB32);
+    const QSize cell = QSize(275, 116) * factor;
+    const int gap = qRound(6 * ratio);
+    const int rows = (skins + perRow - 1) / perRow;
+    QCOMPARE(shown.size(), QSize(perRow * cell.width() + (perRow - 1) * gap, rows * cell.height() + (rows - 1) * gap));
+    QVERIFY(shown.width() <= m_window.width() * ratio);
+    // Each skin whole, in its own colour, from its first device pixel to its last.
+    for (int i = 0; i < skins; ++i) {
+        const QPoint corner((i % perRow) * (cell.width() + gap), (i / perRow) * (cell.height() + gap));
+        for (const QPoint &p : {corner, corner + QPoint(cell.width() - 1, cell.height() - 1)})
+            QCOMPARE(shown.pixel(p), colours[i].rgb());
     }
 }
 
