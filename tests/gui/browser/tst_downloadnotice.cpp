@@ -30,10 +30,10 @@ const QString Close = QStringLiteral("<close>");
 const QString Enter = QStringLiteral("<Enter>");
 
 // A classic skin's main window picture as a skin stores it.
-QByteArray mainPicture(QSize size = {275, 116})
+QByteArray mainPicture(QSize size = {275, 116}, QColor colour = QColor(0x33, 0x33, 0x8a))
 {
     QImage image(size, QImage::Format_RGB32);
-    image.fill(QColor(0x33, 0x33, 0x8a));
+    image.fill(colour);
     QByteArray bmp;
     QBuffer buffer(&bmp);
     buffer.open(QIODevice::WriteOnly);
@@ -62,6 +62,7 @@ private slots:
     void packPictureOnePerSkin_data();
     void packPictureOnePerSkin();
     void useSkinReachedByKeyboardAndScreenReader();
+    void packIsOfferedAsAPack();
 
 private:
     QMessageBox *notice(const QString &name = QStringLiteral("downloadDone")) const;
@@ -217,7 +218,8 @@ void TestDownloadNotice::offersWhatSuitsTheFile()
     if (result) {
         // One notice with the players' lines, as plain text.
         QCOMPARE(result->windowTitle(), BrowserTexts::skinResultTitle);
-        QCOMPARE(result->text(), m_skins.report.lines.join(QLatin1Char('\n')));
+        // At once it says the work is under way, then it gives the players' answer.
+        QTRY_COMPARE(result->text(), m_skins.report.lines.join(QLatin1Char('\n')));
         QCOMPARE(result->textFormat(), Qt::PlainText);
         QVERIFY(!result->isModal());
         QCOMPARE(m_window.findChildren<QMessageBox *>(QStringLiteral("skinResult")).size(), 1);
@@ -400,6 +402,46 @@ void TestDownloadNotice::useSkinReachedByKeyboardAndScreenReader()
     QTRY_VERIFY(!notice());
     QCOMPARE(m_skins.used, QStringList{Path});
     QVERIFY(notice(QStringLiteral("skinResult")));
+}
+
+// A pack (皮肤合集) is offered as one: its own button, every skin's picture, one use.
+void TestDownloadNotice::packIsOfferedAsAPack()
+{
+    FinishedDownload done;
+    done.title = BrowserTexts::doneTitle;
+    done.text = BrowserTexts::doneText(Path);
+    done.path = Path;
+    done.offer = Offer::UseSkin;
+    done.note = BrowserTexts::skinPackNote(2);
+    done.skin.path = Path;
+    done.skin.verdict = SkinInspection::Verdict::Pack;
+    const QColor first(0x33, 0x33, 0x8a), second(0xc0, 0x40, 0x20);
+    done.skin.skins = {FoundSkin{QStringLiteral("蓝色"), {}, {{QStringLiteral("main.bmp"), mainPicture({275, 116}, first)}}},
+                       FoundSkin{QStringLiteral("Red"), {}, {{QStringLiteral("main.bmp"), mainPicture({275, 116}, second)}}}};
+    done.pictures = done.skin.skins[0].pictures;
+    DownloadDialogs dialogs(&m_window, m_desktop, &m_skins);
+    dialogs.setZoom([] { return 1.0; });
+    QMessageBox *box = showNotice(dialogs, done);
+    QVERIFY(box);
+    QPushButton *use = nullptr;
+    for (QAbstractButton *b : box->buttons()) {
+        QVERIFY(b->text() != BrowserTexts::useSkinLabel);
+        if (b->text() == BrowserTexts::useSkinsLabel)
+            use = qobject_cast<QPushButton *>(b);
+    }
+    QVERIFY(use);
+    QCOMPARE(box->defaultButton(), use);
+    QVERIFY(box->text().contains(BrowserTexts::skinPackNote(2)));
+
+    // Both main windows, side by side.
+    const QImage shown = box->iconPixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = box->iconPixmap().devicePixelRatio();
+    QVERIFY(shown.width() >= int(2 * 275 * ratio));
+    QCOMPARE(shown.pixelColor(int(10 * ratio), shown.height() / 2), first);
+    QCOMPARE(shown.pixelColor(shown.width() - int(10 * ratio), shown.height() / 2), second);
+
+    use->click();
+    QCOMPARE(m_skins.used, QStringList{Path});
 }
 
 int main(int argc, char *argv[])
