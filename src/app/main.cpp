@@ -102,8 +102,7 @@ int main(int argc, char *argv[])
             }
         }
     } abandonSkinWork;
-    kv::MainWindow window({app, automation, desktop, pictureLoader, kv::AnsiCodePage::system()});
-    window.browserPane()->setSkinUse(skins.get());
+    kv::MainWindow window({app, automation, desktop, pictureLoader, kv::AnsiCodePage::system()}, skins.get());
     window.setWebPaneFactory(&kv::BrowserModule::createPane);
     app.setOnEnd([&window] { window.hide(); });
     QObject::connect(&terminationSignals, &kv::TerminationSignals::received, &window, [&window] { window.endProgram(); });
