@@ -271,6 +271,17 @@ void TestUseSkinStates::rootOnAUsersHome()
     }
     QVERIFY(QFile::exists(home + QLatin1Char('/') + Audacious.skins + QLatin1Char('/') + m_skinName + QStringLiteral("/main.png")));
     QVERIFY(seen > 10);
+    // The user's own players can read and save their settings and manage the skins again.
+    for (const Player &player : {Audacious, Qmmp}) {
+        QProcess asUser;
+        asUser.start(QStringLiteral("runuser"),
+                     {QStringLiteral("-u"), user.name(), QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                      QStringLiteral("test -r \"$1\" && test -w \"$1\" && test -w \"$2\""), QStringLiteral("sh"),
+                      home + QLatin1Char('/') + player.config,
+                      home + QLatin1Char('/') + player.skins + QLatin1Char('/') + m_skinName});
+        QVERIFY(asUser.waitForFinished(30000));
+        QCOMPARE(asUser.exitCode(), 0);
+    }
 }
 
 void TestUseSkinStates::linksOutOfTheHome_data()
