@@ -50,11 +50,23 @@ QString AudaciousPlayer::configFolder() const
     return configFolderOf(QProcessEnvironment::systemEnvironment());
 }
 
+// Whether the Audacious that owns its name on our bus keeps our settings: another one (of
+// another HOME, say) would be told instead of ours. Nothing when none owns it, or the bus
+// does not say who.
+std::optional<bool> AudaciousPlayer::busOwnerIsOurs() const
+{
+    const std::optional<std::uint32_t> pid = SessionBus::ownerProcess(busName);
+    if (!pid)
+        return std::nullopt;
+    const std::optional<QProcessEnvironment> environment = PlayerProcesses::environmentOf(*pid);
+    return environment && PlayerProcesses::samePlace(configFolderOf(*environment), configFolder());
+}
+
 bool AudaciousPlayer::isRunning() const
 {
-    // Audacious owns its bus name while it runs; one started on another bus of this user's
-    // with the same settings is found by its process.
-    if (SessionBus::nameHasOwner(busName).value_or(false))
+    // Audacious owns its bus name while it runs, and counts when it keeps our settings; one
+    // started on another bus of this user's with the same settings is found by its process.
+    if (busOwnerIsOurs().value_or(false))
         return true;
     const QString ours = configFolder();
     return PlayerProcesses::anyRunning({QStringLiteral("audacious")},
@@ -102,6 +114,11 @@ MediaPlayer::Told AudaciousPlayer::selectInRunningPlayer(const QString &skinFold
 {
     // A player busy at start-up answers within the bus's deadline; a frozen one must not hold
     // the user.
+    // Only the Audacious of our settings; ours on another bus cannot be told.
+    if (!busOwnerIsOurs().value_or(false)) {
+        error->clear();
+        return Told::NoWay;
+    }
     const BusReply reply = SessionBus::call({busName.toStdString(), "/org/atheme/audacious", busName.toStdString(),
                                              "ConfigSet", {std::string("skins"), std::string("skin"),
                                                            SessionBus::toWire(skinFolder)}});

@@ -3,6 +3,8 @@
 
 #include "skins/mediaplayer.h"
 
+#include <optional>
+
 namespace kv {
 
 // Audacious: skins in $XDG_DATA_HOME/audacious/Skins, the choice in [skins] skin= of
@@ -23,6 +25,9 @@ public:
     QString defaultSkinFolder() const override;
 
     QString configFolder() const;
+
+private:
+    std::optional<bool> busOwnerIsOurs() const;
 };
 
 } // namespace kv

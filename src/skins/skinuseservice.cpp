@@ -5,7 +5,11 @@
 #include "skins/skincompletion.h"
 #include "skins/skininstaller.h"
 #include "skins/texts.h"
+#include "system/sessionbus.h"
 
+#include <atomic>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace kv {
@@ -14,6 +18,30 @@ SkinUseService::SkinUseService(std::vector<MediaPlayer *> players, const SkinArc
     : m_players(std::move(players))
     , m_limits(limits)
 {
+}
+
+namespace {
+std::atomic<int> s_underWay = 0;
+}
+
+bool skinUseUnderWay()
+{
+    return s_underWay > 0;
+}
+
+void SkinUseService::useInBackground(const SkinInspection &inspection, std::function<void(const SkinUseReport &)> done)
+{
+    ++s_underWay;
+    try {
+        std::thread([this, inspection, done = std::move(done)] {
+            const SkinUseReport report = use(inspection);
+            done(report);
+            --s_underWay;
+        }).detach();
+    } catch (const std::system_error &) {
+        --s_underWay;
+        done(use(inspection));
+    }
 }
 
 SkinInspection SkinUseService::inspect(const QByteArray &nativePath) const
@@ -27,6 +55,8 @@ SkinInspection SkinUseService::inspect(const QByteArray &nativePath) const
 
 SkinUseReport SkinUseService::use(const SkinInspection &inspection)
 {
+    // A bus that keeps silent holds this use once, not at every step.
+    const BusErrand errand;
     SkinUseReport report;
     if (!inspection.usable() || !inspection.archive || inspection.archive->skinCount() == 0) {
         report.lines << (inspection.reason.isEmpty() ? SkinTexts::notASkin.arg(inspection.path) : inspection.reason);

@@ -20,6 +20,7 @@ public:
 
     SkinInspection inspect(const QByteArray &nativePath) const override;
     SkinUseReport use(const SkinInspection &inspection) override;
+    void useInBackground(const SkinInspection &inspection, std::function<void(const SkinUseReport &)> done) override;
 
 private:
     QString useWith(MediaPlayer &player, const SkinInspection &inspection, bool *gotIt, bool *selected);

@@ -89,6 +89,7 @@ private slots:
     void classicAudaciousStartsWithTheSkin();
     void doubledSettingsReachThePlayers();
     void frozenAudaciousIsAskedAfresh();
+    void audaciousOfAnotherHomeIsNotTold();
 
 private:
     QProcessEnvironment playerEnvironment() const;
@@ -615,6 +616,40 @@ void TestRealPlayers::frozenAudaciousIsAskedAfresh()
     QCOMPARE(awake.lines.value(0), Texts::selectedNextStart.arg(QStringLiteral("Audacious"))
                                        + Texts::classicOff.arg(QStringLiteral("Audacious"), Texts::audaciousClassicOn));
     QCOMPARE(askAudacious(QStringLiteral("skins"), QStringLiteral("skin")), folder);
+    stopAudacious(audacious);
+}
+
+// An Audacious of another HOME on the same bus (another account's session sharing it, a test
+// run): it keeps other settings, so it is not told; ours is chosen in our settings file.
+void TestRealPlayers::audaciousOfAnotherHomeIsNotTold()
+{
+    const QString skin = debianSkin();
+    QVERIFY(!skin.isEmpty());
+    QTemporaryDir otherHome;
+    QVERIFY(otherHome.isValid());
+    auto other = std::make_unique<QProcess>();
+    QProcessEnvironment environment = playerEnvironment();
+    environment.insert(QStringLiteral("HOME"), otherHome.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), otherHome.filePath(QStringLiteral(".config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), otherHome.filePath(QStringLiteral(".local/share")));
+    other->setProcessEnvironment(environment);
+    other->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    other->setStandardOutputFile(QProcess::nullDevice());
+    other->start(QStringLiteral("audacious"));
+    QVERIFY(other->waitForStarted(startTimeoutMs));
+    QProcess &audacious = *other;
+    m_players.push_back(std::move(other));
+    waitForAudacious();
+    const QString before = askAudacious(QStringLiteral("skins"), QStringLiteral("skin"));
+
+    kv::AudaciousPlayer player;
+    QVERIFY(!player.isRunning());
+    const kv::SkinUseReport report = kv::makeSkinUse()->useFile(skin);
+    const QString folder = m_home->filePath(QStringLiteral(".local/share/audacious/Skins/Refugee"));
+    QVERIFY2(report.lines.value(0).startsWith(Texts::selectedNextStart.arg(QStringLiteral("Audacious"))),
+             qPrintable(report.lines.value(0)));
+    QVERIFY(contents(m_home->filePath(QStringLiteral(".config/audacious/config"))).contains("\nskin=" + folder.toUtf8() + '\n'));
+    QCOMPARE(askAudacious(QStringLiteral("skins"), QStringLiteral("skin")), before);
     stopAudacious(audacious);
 }
 

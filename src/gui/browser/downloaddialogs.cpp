@@ -9,12 +9,14 @@
 #include "texts.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFileDialog>
 #include <QImage>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressDialog>
+#include <QPointer>
 #include <QPushButton>
 
 #include <limits>
@@ -107,16 +109,37 @@ QPixmap packPreview(const QList<FoundSkin> &skins, qreal zoom, const QWidget *wi
     return pixmap;
 }
 
-void showSkinResult(QWidget *parent, const SkinUseReport &report)
+QMessageBox *skinResultNotice(QWidget *parent)
 {
-    auto *box = new QMessageBox(report.anyPlayerGotIt ? QMessageBox::Information : QMessageBox::Warning,
-                                BrowserTexts::skinResultTitle, report.lines.join(QLatin1Char('\n')), QMessageBox::Ok,
-                                parent);
+    auto *box = new QMessageBox(QMessageBox::Information, BrowserTexts::skinResultTitle, BrowserTexts::skinUnderWay,
+                                QMessageBox::Ok, parent);
     box->setObjectName(QStringLiteral("skinResult"));
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
+    return box;
+}
+
+// The notice says at once that the work is under way and gives the players' answer when it
+// is there; the window goes on meanwhile. Closed before, the answer comes in a notice of its
+// own.
+void useSkin(QWidget *parent, SkinUse *skins, const SkinInspection &skin)
+{
+    QMessageBox *box = skinResultNotice(parent);
     box->show();
+    skins->useInBackground(skin, [notice = QPointer<QMessageBox>(box),
+                                  owner = QPointer<QWidget>(parent)](const SkinUseReport &report) {
+        // On the skin support's thread: the notice is touched on the window's own.
+        QMetaObject::invokeMethod(
+            qApp,
+            [notice, owner, report] {
+                QMessageBox *shown = notice ? notice.data() : skinResultNotice(owner);
+                shown->setIcon(report.anyPlayerGotIt ? QMessageBox::Information : QMessageBox::Warning);
+                shown->setText(report.lines.join(QLatin1Char('\n')));
+                shown->show();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 } // namespace
@@ -202,7 +225,7 @@ void DownloadDialogs::informDone(const FinishedDownload &done)
                          else if (clicked == folder)
                              skipOnFailure([&] { desktop->showInFolder(path); });
                          else if (clicked == use && use && skins)
-                             showSkinResult(parent, skins->use(skin));
+                             useSkin(parent, skins, skin);
                      });
     box->show();
 }

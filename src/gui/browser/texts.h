@@ -40,6 +40,8 @@ inline QString skinPackNote(int count)
                           "并选用第一个。").arg(count);
 }
 inline const QString skinResultTitle = QStringLiteral("使用皮肤");
+// While the players get the skin; the same notice then gives their answer.
+inline const QString skinUnderWay = QStringLiteral("正在把皮肤交给播放器，请稍候……");
 inline const QString failedTitle = QStringLiteral("下载失败");
 QString failedText(const QString &fileName, QWebEngineDownloadRequest::DownloadInterruptReason reason);
 inline const QString refusedTitle = QStringLiteral("已阻止下载");

@@ -218,7 +218,8 @@ void TestDownloadNotice::offersWhatSuitsTheFile()
     if (result) {
         // One notice with the players' lines, as plain text.
         QCOMPARE(result->windowTitle(), BrowserTexts::skinResultTitle);
-        QCOMPARE(result->text(), m_skins.report.lines.join(QLatin1Char('\n')));
+        // At once it says the work is under way, then it gives the players' answer.
+        QTRY_COMPARE(result->text(), m_skins.report.lines.join(QLatin1Char('\n')));
         QCOMPARE(result->textFormat(), Qt::PlainText);
         QVERIFY(!result->isModal());
         QCOMPARE(m_window.findChildren<QMessageBox *>(QStringLiteral("skinResult")).size(), 1);
