@@ -3,6 +3,8 @@
 
 #include "skins/skinarchive.h"
 #include "skins/texts.h"
+#include "system/atomicfile.h"
+#include "system/homefolder.h"
 #include "system/ownprocess.h"
 #include "system/regularfile.h"
 
@@ -62,12 +64,31 @@ bool sameContent(const QString &unpacked, const QString &existing)
     return true;
 }
 
-// rename(2) would replace an empty folder of the user's; this never replaces anything.
-bool renameNoReplace(const QString &from, const QString &to)
+// Where an open folder really is, links resolved: the paths used below are then the very
+// folder that was checked.
+QString pathOf(int fd)
 {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    return ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0;
+    return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+}
+
+// Everything below a folder that only this run could write into, given to owner; links
+// (there are none) would be changed themselves, never what they point to.
+void giveTreeTo(const QString &dir, const FileOwner &owner)
+{
+    if (owner.uid == uid_t(-1))
+        return;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        (void)::lchown(QFile::encodeName(it.next()).constData(), owner.uid, owner.gid);
+}
+
+// Failures of the disk itself are worth naming; anything else is the archive's or the
+// folder's and is said as before.
+bool isDiskFailure(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EROFS || error == EIO || error == ENAMETOOLONG
+           || error == EACCES || error == EPERM;
 }
 
 // A skin is unpacked into a temporary folder whose name says which run made it: the process
@@ -158,34 +179,72 @@ QString SkinInstaller::folderNameOf(const QString &skinName)
 QString SkinInstaller::install(const SkinArchive &archive, int skin, const QString &skinsFolder,
                                const QString &name, QString *error, const Preparation &prepare)
 {
+    // Reached from the home folder by folder: a skin folder that is a link leads only to a
+    // place of the home's owner inside the home. What is made there is the owner's.
+    const HomeFolder home;
+    WriteProblem problem;
+    const UniqueFd folder = home.openFolder(skinsFolder, true, &problem);
+    if (!folder.valid()) {
+        *error = SkinTexts::folderFailedBecause.arg(skinsFolder, SkinTexts::reason(problem));
+        return {};
+    }
     *error = SkinTexts::folderFailed.arg(skinsFolder);
-    if (!QDir().mkpath(skinsFolder))
+    const QString realFolder = pathOf(folder.get());
+    if (realFolder.isEmpty())
         return {};
-    const QString staging = stagingFolder(skinsFolder);
+    // The staging folder as the checked folder's own parent, never one outside the home.
+    UniqueFd stage(::openat(folder.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    QString staging = stage.valid() ? pathOf(stage.get()) : QString();
+    if (staging.isEmpty() || stagingFolder(realFolder) != staging
+        || (home.contains(skinsFolder) && !home.contains(staging))) {
+        stage = UniqueFd(::dup(folder.get()));
+        staging = realFolder;
+    }
     removeLeftovers(staging);
-    if (staging != skinsFolder)
-        removeLeftovers(skinsFolder);
-    // Hidden as well: a player listing the folder meanwhile does not offer it.
+    if (staging != realFolder)
+        removeLeftovers(realFolder);
+    // Hidden as well, so that a player listing the folder meanwhile does not offer it; the
+    // runner's own and closed to everyone else while it is filled, so that nothing can be
+    // swapped in.
     QTemporaryDir unpacked(QDir(staging).filePath(runPrefix() + QStringLiteral("XXXXXX")));
-    if (!unpacked.isValid() || !archive.extractTo(skin, unpacked.path()))
+    if (!unpacked.isValid())
         return {};
+    const QByteArray unpackedName = QFile::encodeName(QFileInfo(unpacked.path()).fileName());
+    UniqueFd unpackedFd(::openat(stage.get(), unpackedName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!unpackedFd.valid())
+        return {};
+    errno = 0;
+    if (!archive.extractTo(skin, FolderTree(UniqueFd(::dup(unpackedFd.get())), FileOwner()))) {
+        if (isDiskFailure(errno))
+            *error = SkinTexts::folderFailedBecause.arg(skinsFolder, SkinTexts::reason({WriteProblem::Kind::System, errno, {}}));
+        return {};
+    }
     if (prepare && !prepare(unpacked.path()))
         return {};
-    QFile::setPermissions(unpacked.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                               | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                                               | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                                               | QFileDevice::ExeOther);
+    const FileOwner owner = home.ownerFor(skinsFolder);
+    giveTreeTo(unpacked.path(), owner);
+    AtomicFile::giveTo(unpackedFd.get(), owner);
+    // Readable by the players like any folder the user made.
+    ::fchmod(unpackedFd.get(), 0755);
     for (int number = 1; number < 1000; ++number) {
-        const QString candidate = QDir(skinsFolder).filePath(numbered(name, number));
-        if (renameNoReplace(unpacked.path(), candidate)) {
+        const QString candidateName = numbered(name, number);
+        const QString candidate = QDir(skinsFolder).filePath(candidateName);
+        const QByteArray target = QFile::encodeName(candidateName);
+        if (::renameat2(stage.get(), unpackedName.constData(), folder.get(), target.constData(), RENAME_NOREPLACE) == 0) {
             unpacked.setAutoRemove(false);
+            ::fsync(folder.get());
             error->clear();
             return candidate;
         }
+        if (errno == ENAMETOOLONG) {
+            *error = SkinTexts::folderFailedBecause.arg(skinsFolder, SkinTexts::reason({WriteProblem::Kind::System, errno, {}}));
+            return {};
+        }
         if (errno != EEXIST && errno != ENOTEMPTY)
             return {};
-        if (QFileInfo(candidate).isDir() && !QFileInfo(candidate).isSymLink()
-            && sameContent(unpacked.path(), candidate)) {
+        struct stat st {};
+        if (::fstatat(folder.get(), target.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)
+            && sameContent(unpacked.path(), QDir(realFolder).filePath(candidateName))) {
             error->clear();
             return candidate;
         }

@@ -103,8 +103,7 @@ void TestSkinDrop::initTestCase()
     m_drawn = drawMainWindow(QDir(m_files).filePath(QStringLiteral("debian.wsz")));
     QCOMPARE(m_drawn.size(), MainWindowSize);
     m_skins = makeSkinUse();
-    m_window = std::make_unique<MainWindow>(m_program.ports());
-    m_window->browserPane()->setSkinUse(m_skins.get());
+    m_window = std::make_unique<MainWindow>(m_program.ports(), m_skins.get());
     m_window->showCentred();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QVERIFY(m_window->browserPane()->createPane(&createWebPane));

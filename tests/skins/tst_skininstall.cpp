@@ -169,7 +169,7 @@ void TestSkinInstall::folderThatCannotBeMade()
     const QString folder = SkinInstaller::install(SkinArchive(skinArchive(QStringLiteral("Blue.wsz"), bitmap("blue"))),
                                                   skins, QStringLiteral("Blue"), &error);
     QVERIFY(folder.isEmpty());
-    QCOMPARE(error, Texts::folderFailed.arg(skins));
+    QCOMPARE(error, Texts::folderFailedBecause.arg(skins, Texts::reasonNotAFolder.arg(blocker)));
     QCOMPARE(contents(blocker), QByteArray("not a folder"));
 }
 

@@ -5,7 +5,7 @@ namespace kv {
 
 void HangWatch::navigationAsked(qint64 now)
 {
-    m_loadStarted = false;
+    m_loadsSinceAsked.clear();
     if (m_state != State::Idle)
         return;
     m_state = State::Watching;
@@ -14,16 +14,16 @@ void HangWatch::navigationAsked(qint64 now)
     m_probeAt = now;
 }
 
-void HangWatch::loadStarted()
+void HangWatch::loadStarted(const QUrl &url)
 {
     if (m_state == State::Watching)
-        m_loadStarted = true;
+        m_loadsSinceAsked.append(url);
 }
 
-void HangWatch::loadEnded()
+void HangWatch::loadEnded(const QUrl &url)
 {
     // The end of a load from before the request says nothing about this one.
-    if (m_loadStarted)
+    if (m_loadsSinceAsked.contains(url))
         settle();
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QtGlobal>
+#include <QList>
+#include <QUrl>
 
 namespace kv {
 
@@ -25,7 +26,9 @@ struct HangWatchLimits
 //
 // While a navigation the user asked for has not come through, the page is probed: a probe
 // unanswered for answerWithinMs means the process hangs. The navigation has come through
-// once a new document is shown, or a load that started after the request has ended.
+// once a new document is shown, or a load that started after the request has ended. Loads are
+// told apart by their address: the end of an older load (one the request cut short, of the
+// page that hangs) says nothing about the one asked for.
 class HangWatch
 {
 public:
@@ -44,8 +47,8 @@ public:
     // The user asked for a navigation. A request while one is watched does not postpone the
     // end of a process that already fails to answer.
     void navigationAsked(qint64 now);
-    void loadStarted();
-    void loadEnded();
+    void loadStarted(const QUrl &url);
+    void loadEnded(const QUrl &url);
     // The page shows a new document.
     void documentChanged();
     void probeAnswered(int probe, qint64 now);
@@ -74,7 +77,7 @@ private:
     int m_probe = 0;
     bool m_probeOut = false;
     qint64 m_probeAt = 0; // when the outstanding probe went out, or the next one goes
-    bool m_loadStarted = false;
+    QList<QUrl> m_loadsSinceAsked; // the loads that started since the request
 };
 
 } // namespace kv

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logindialog.h"
 
-#include "scriptdialogpolicy.h"
 #include "texts.h"
 
 #include <QDialogButtonBox>
@@ -9,21 +8,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace kv {
 
-LoginDialog::LoginDialog(const QUrl &url, QWidget *parent)
+LoginDialog::LoginDialog(const QString &sender, bool secure, QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("loginDialog"));
     setWindowTitle(BrowserTexts::loginTitle);
 
     auto *layout = new QVBoxLayout(this);
-    // The site's own words (the realm) are left out: only the host is sure to be true.
-    QString text = BrowserTexts::loginText(ScriptDialogPolicy::senderName(url));
-    if (url.scheme() != QLatin1String("https"))
+    QString text = BrowserTexts::loginText(sender);
+    if (!secure)
         text += QLatin1Char('\n') + BrowserTexts::loginInsecureText;
     auto *label = new QLabel(this);
     label->setTextFormat(Qt::PlainText);

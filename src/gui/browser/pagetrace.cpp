@@ -15,7 +15,8 @@ namespace kv {
 
 namespace {
 
-// Sees the events that mark the phases, without hooks in the pane's own code.
+// Sees the pane's first frame once the page has answered, without hooks in the pane's own code.
+// The phases of the pane's making are marked as it is made.
 class PageWatcher : public QObject
 {
 public:
@@ -23,27 +24,16 @@ public:
         : QObject(pane)
         , m_pane(pane)
     {
-        pane->installEventFilter(this);
     }
 
-    void watchFrames()
-    {
-        m_answered = true;
-        qApp->installEventFilter(this);
-    }
+    void watchFrames() { qApp->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_pane && event->type() == QEvent::ChildAdded && m_children < 4) {
-            // createEngine() adds, in this order: the profile (as its constructor begins),
-            // the download manager (the profile is ready), the view (the page is ready)
-            // and the find bar (the view is ready).
-            static const char *const steps[] = {"profile-begin", "profile-ready", "page-ready", "view-ready"};
-            traceMark(steps[m_children++]);
-        } else if (m_answered && !m_framed && event->type() == QEvent::Paint) {
+        if (!m_framed && event->type() == QEvent::Paint) {
             auto *widget = qobject_cast<QWidget *>(watched);
-            if (widget && m_pane->view() && m_pane->view()->isAncestorOf(widget)) {
+            if (widget && m_pane->view()->isAncestorOf(widget)) {
                 m_framed = true;
                 traceMark("frame");
                 qApp->removeEventFilter(this);
@@ -54,8 +44,6 @@ protected:
 
 private:
     BrowserPane *m_pane;
-    int m_children = 0;
-    bool m_answered = false;
     bool m_framed = false;
 };
 
@@ -64,23 +52,20 @@ private:
 void tracePage(BrowserPane *pane)
 {
     auto *watcher = new PageWatcher(pane);
-    QObject::connect(pane, &BrowserPane::engineCreated, pane, [pane, watcher] {
-        traceMark("engine");
-        QWebEnginePage *page = pane->page();
-        QObject::connect(page, &QWebEnginePage::loadStarted, pane, [] { traceMark("load-started"); },
-                         Qt::SingleShotConnection);
-        auto progressed = std::make_shared<bool>(false);
-        QObject::connect(page, &QWebEnginePage::loadProgress, pane, [progressed, watcher](int percent) {
-            // The engine reports a first step as the request starts; the next comes with the
-            // answer. The pane's next paint after it shows the page's first frame.
-            if (!*progressed && percent > 10) {
-                *progressed = true;
-                traceMark("response");
-                watcher->watchFrames();
-            }
-        });
-        QObject::connect(page, &QWebEnginePage::loadFinished, pane, &printLoadTrace, Qt::SingleShotConnection);
+    QWebEnginePage *page = pane->page();
+    QObject::connect(page, &QWebEnginePage::loadStarted, pane, [] { traceMark("load-started"); },
+                     Qt::SingleShotConnection);
+    auto progressed = std::make_shared<bool>(false);
+    QObject::connect(page, &QWebEnginePage::loadProgress, pane, [progressed, watcher](int percent) {
+        // The engine reports a first step as the request starts; the next comes with the
+        // answer. The pane's next paint after it shows the page's first frame.
+        if (!*progressed && percent > 10) {
+            *progressed = true;
+            traceMark("response");
+            watcher->watchFrames();
+        }
     });
+    QObject::connect(page, &QWebEnginePage::loadFinished, pane, &printLoadTrace, Qt::SingleShotConnection);
 }
 
 } // namespace kv

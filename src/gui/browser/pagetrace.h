@@ -5,8 +5,8 @@ namespace kv {
 
 class BrowserPane;
 
-// Benchmark builds only (KV_STARTUP_TRACE). Marks the steps of the engine's creation in a pane
-// that is about to create it, the page's load start, first progress, first frame in the pane
+// Benchmark builds only (KV_STARTUP_TRACE). Marks, in a pane just made (the steps of its
+// making are marked as it is made), the page's load start, first progress, first frame in the pane
 // and the first loadFinished.
 void tracePage(BrowserPane *pane);
 

@@ -13,7 +13,7 @@
 
 namespace kv {
 
-ScriptDialog::ScriptDialog(Kind kind, const QString &sender, const QString &message, const QString &defaultValue,
+ScriptDialog::ScriptDialog(Kind kind, const QString &sender, const QString &text, const QString &defaultValue,
                            bool offerStop, QWidget *parent)
     : QDialog(parent)
 {
@@ -26,7 +26,7 @@ ScriptDialog::ScriptDialog(Kind kind, const QString &sender, const QString &mess
     label->setObjectName(QStringLiteral("scriptMessage"));
     // Never rich text: a page must not draw its own content into the panel's dialog.
     label->setTextFormat(Qt::PlainText);
-    label->setText(leave ? BrowserTexts::leaveText : ScriptDialogPolicy::shownText(message));
+    label->setText(leave ? BrowserTexts::leaveText : text);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setMaximumWidth(fontMetrics().averageCharWidth() * ScriptDialogPolicy::MaxLineLength);

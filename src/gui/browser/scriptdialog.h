@@ -8,16 +8,17 @@ class QLineEdit;
 
 namespace kv {
 
-// One of a page's script dialogs, in Chinese: a title that names the page's host, the
-// page's message as plain text (cut to fit, see ScriptDialogPolicy::shownText), and, when
-// the page keeps opening dialogs, the box that stops them. Accepted means 确定 (or 离开).
+// One of a page's script dialogs, in Chinese: a title that names the sender (the page's
+// host), the text as plain text, as it is given (the page cuts its message to fit first, see
+// ScriptDialogPolicy::shownText), and, when offerStop, the box that stops the page's dialogs.
+// Accepted means 确定 (or 离开).
 class ScriptDialog : public QDialog
 {
     Q_OBJECT
 public:
     enum class Kind { Alert, Confirm, Prompt, Leave };
 
-    ScriptDialog(Kind kind, const QString &sender, const QString &message, const QString &defaultValue,
+    ScriptDialog(Kind kind, const QString &sender, const QString &text, const QString &defaultValue,
                  bool offerStop, QWidget *parent);
 
     QString value() const;

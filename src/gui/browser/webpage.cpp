@@ -1,21 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "webpage.h"
 
+#include "core/failurepolicy.h"
+#include "core/ports.h"
 #include "dialogwait.h"
 #include "logindialog.h"
+#include "system/regularfile.h"
+#include "texts.h"
 
 #include <QAuthenticator>
 #include <QCoreApplication>
-#include "core/failurepolicy.h"
-#include "core/ports.h"
-
 #include <QFileInfo>
 #include <QWebEngineCertificateError>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineFullScreenRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineRegisterProtocolHandlerRequest>
-#include <QWebEngineLoadingInfo>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -33,6 +34,23 @@ bool isEngineScheme(const QString &scheme)
         QStringLiteral("qrc"),   QStringLiteral("chrome-error"), QStringLiteral("view-source"),
     };
     return schemes.contains(scheme);
+}
+
+// A saved page of the program's own is small; a bigger file is not one to show.
+constexpr qsizetype MaxSavedPageSize = qsizetype(16) << 20;
+
+// Whether a local file can be shown as a saved page: a non-empty regular file of a bounded
+// size that starts like MHTML. Read without waiting, so a FIFO or device in its place is
+// refused at once.
+bool isSavedPage(const QString &path)
+{
+    QByteArray bytes;
+    if (RegularFile::read(path, MaxSavedPageSize, &bytes) != RegularFile::Status::Ok || bytes.isEmpty())
+        return false;
+    // The MIME headers come first; a saved page is a multipart/related message.
+    const QByteArray head = bytes.left(16 * 1024).toLower();
+    const qsizetype end = head.indexOf("\n\r\n") >= 0 ? head.indexOf("\n\r\n") : head.indexOf("\n\n");
+    return head.left(end).contains("multipart/related");
 }
 
 // The engine's own leave-page text, as it passes it to javaScriptConfirm.
@@ -110,6 +128,21 @@ bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }
 
+void WebPage::show(const QUrl &url)
+{
+    if (url.isLocalFile()) {
+        const QString path = url.toLocalFile();
+        // Anything there that is not a saved page would show blank, or as a folder listing.
+        if (QFileInfo::exists(path) && !isSavedPage(path)) {
+            setHtml(BrowserTexts::noticePage, QUrl(QStringLiteral("about:blank")));
+            return;
+        }
+        m_permittedLocalFile = path;
+    }
+    closeDialogsForNavigation();
+    load(url);
+}
+
 void WebPage::closeDialogsForNavigation()
 {
     if (!m_open)
@@ -168,7 +201,8 @@ bool WebPage::runScriptDialog(ScriptDialog::Kind kind, const QUrl &origin, const
         // dialogs the user has stopped, or left, must never keep the pane.
         return kind == ScriptDialog::Kind::Leave;
     }
-    auto *dialog = new ScriptDialog(kind, ScriptDialogPolicy::senderName(origin), message, defaultValue,
+    auto *dialog = new ScriptDialog(kind, ScriptDialogPolicy::senderName(origin),
+                                    ScriptDialogPolicy::shownText(message), defaultValue,
                                     decision == ScriptDialogPolicy::Decision::ShowWithStopBox,
                                     QWebEngineView::forPage(this));
     const QPointer<ScriptDialog> guard(dialog);
@@ -192,7 +226,9 @@ void WebPage::onAuthenticationRequired(const QUrl &requestUrl, QAuthenticator *a
         *authenticator = QAuthenticator();
         return;
     }
-    auto *dialog = new LoginDialog(requestUrl, QWebEngineView::forPage(this));
+    // The site's own words (the realm) are left out: only the host is sure to be true.
+    auto *dialog = new LoginDialog(ScriptDialogPolicy::senderName(requestUrl),
+                                   requestUrl.scheme() == QLatin1String("https"), QWebEngineView::forPage(this));
     const QPointer<LoginDialog> guard(dialog);
     m_open = dialog;
     const bool accepted = waitForAnswer(dialog) == QDialog::Accepted && guard;

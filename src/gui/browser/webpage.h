@@ -39,8 +39,11 @@ public:
 
     // Whether an address may be handed to the desktop's default browser.
     static bool isWebAddress(const QUrl &url);
-    // The local file that the program is about to show (the error page).
-    void setPermittedLocalFile(const QString &path) { m_permittedLocalFile = path; }
+    // Shows url; the only way the program asks for a page. A local file is shown only as a
+    // saved page (the program's error page) that is a regular file, and is then the one local
+    // file this page may show; anything else there gets a notice page instead. A missing file
+    // is left to the engine, which reports the failure.
+    void show(const QUrl &url);
 
     // The user navigates: the open dialog (or login question) closes, and the dialogs the page
     // asks for until the navigation has taken the page away are answered at once. A page

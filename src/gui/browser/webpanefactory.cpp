@@ -11,8 +11,7 @@ namespace kv {
 
 WebPane *createWebPane(QWidget *parent, const WebPaneContext &context)
 {
-    auto *pane = new BrowserPane(context.desktop, parent);
-    pane->setSkinUse(context.skins);
+    auto *pane = new BrowserPane(context.desktop, context.skins, parent);
     if (context.navigationFailed)
         QObject::connect(pane, &BrowserPane::navigationFailed, pane, context.navigationFailed);
     if (context.pageKeepsCrashing)
@@ -20,7 +19,6 @@ WebPane *createWebPane(QWidget *parent, const WebPaneContext &context)
 #ifdef KV_STARTUP_TRACE
     tracePage(pane);
 #endif
-    pane->createEngine();
     return pane;
 }
 

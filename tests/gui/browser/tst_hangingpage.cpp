@@ -139,12 +139,10 @@ void TestHangingPage::initTestCase()
 {
     QVERIFY(m_site.start());
     m_site.exportHostRules();
-    m_pane = std::make_unique<BrowserPane>(m_desktop, nullptr, Limits);
+    m_pane = std::make_unique<BrowserPane>(m_desktop, nullptr, nullptr, Limits);
     m_pane->resize(800, 600);
     m_pane->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_pane.get()));
-    m_pane->createEngine();
-    QVERIFY(page());
 }
 
 void TestHangingPage::cleanupTestCase()

@@ -40,6 +40,10 @@ void TestHangWatch::story_data()
     QTest::newRow("a load from before the request ending settles nothing") << "ask@0 @0=probe end @3000=end";
     QTest::newRow("a load started after the request ending settles it") << "ask@0 @0=probe start end next=-1 @3000=wait";
     QTest::newRow("a load started before a newer request settles nothing") << "ask@0 @0=probe start ask@100 end @3000=end";
+    QTest::newRow("the end of the load the request cut short settles nothing")
+        << "ask@0 @0=probe start:asked end:hung @3000=end";
+    QTest::newRow("the end of the load asked for settles it, after others")
+        << "ask@0 @0=probe start:asked end:hung end:asked next=-1 @3000=wait";
     QTest::newRow("a crash while watched is no end of ours, and ends the watch")
         << "ask@0 @0=probe gone=no next=-1 ask@10000 @10000=probe";
     QTest::newRow("an ended process is reported as ended here once") << "ask@0 @0=probe @3000=end gone=yes gone=no";
@@ -61,14 +65,19 @@ void TestHangWatch::story()
     HangWatch watch;
     const auto timeOf = [](const QString &word) { return word.section(QLatin1Char('@'), 1, 1).section(QLatin1Char('='), 0, 0).toLongLong(); };
     for (const QString &word : story.split(QLatin1Char(' '))) {
-        const QString what = word.section(QLatin1Char('@'), 0, 0).section(QLatin1Char('='), 0, 0);
+        // start and end are of the load of page a, or of the page named after a colon.
+        const QString head = word.section(QLatin1Char('@'), 0, 0).section(QLatin1Char('='), 0, 0);
+        const QString what = head.section(QLatin1Char(':'), 0, 0);
+        const QUrl page(QStringLiteral("http://www.kelvore.example/") + (head.contains(QLatin1Char(':'))
+                                                                             ? head.section(QLatin1Char(':'), 1)
+                                                                             : QStringLiteral("a")));
         const QString value = word.section(QLatin1Char('='), 1);
         if (what == QLatin1String("ask")) {
             watch.navigationAsked(timeOf(word));
         } else if (what == QLatin1String("start")) {
-            watch.loadStarted();
+            watch.loadStarted(page);
         } else if (what == QLatin1String("end")) {
-            watch.loadEnded();
+            watch.loadEnded(page);
         } else if (what == QLatin1String("doc")) {
             watch.documentChanged();
         } else if (what == QLatin1String("answer")) {

@@ -72,11 +72,12 @@ void TestProfileNotice::notice()
     DesktopOpener desktop;
     QWidget window;
     window.resize(800, 600);
-    auto *pane = new BrowserPane(desktop, &window);
-    pane->resize(800, 600);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    pane->createEngine();
+    // As the program makes it: once the window is on screen.
+    auto *pane = new BrowserPane(desktop, nullptr, &window);
+    pane->resize(800, 600);
+    pane->show();
     QVERIFY(enginetest::setHtml(pane->page(), QStringLiteral("<title>shown</title><p>x</p>"), QUrl("about:blank")));
     QCOMPARE(pane->page()->title(), QStringLiteral("shown"));
     QTEST(pane->page()->profile()->isOffTheRecord(), "inMemory");

@@ -30,10 +30,9 @@ int paneRun(const QString &mode)
     int result = 0;
     {
         DesktopOpener desktop;
-        BrowserPane pane(desktop);
+        BrowserPane pane(desktop, nullptr);
         pane.resize(800, 600);
         pane.show();
-        pane.createEngine();
         QWebEnginePage *page = pane.page();
         QSignalSpy finished(page, &QWebEnginePage::loadFinished);
         pane.navigate(ForumUrl);

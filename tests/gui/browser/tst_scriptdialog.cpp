@@ -126,12 +126,14 @@ void TestScriptDialog::looksAndAnswers()
 
 void TestScriptDialog::pageMessageIsPlainText()
 {
+    // What the page shows of such a message, cut as ScriptDialogPolicy cuts it.
     const QString message = QStringLiteral("<h1 style='font-size:900px'>大</h1>") + QString(5000, QLatin1Char('x'));
-    ScriptDialog dialog(Kind::Alert, QStringLiteral("www.kelvore.example"), message, QString(), false, &m_window);
+    const QString shown = ScriptDialogPolicy::shownText(message);
+    ScriptDialog dialog(Kind::Alert, QStringLiteral("www.kelvore.example"), shown, QString(), false, &m_window);
     const auto *label = dialog.findChild<QLabel *>(QStringLiteral("scriptMessage"));
     QVERIFY(label);
     QCOMPARE(label->textFormat(), Qt::PlainText);
-    QCOMPARE(label->text(), ScriptDialogPolicy::shownText(message));
+    QCOMPARE(label->text(), shown);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     // The buttons stay on the screen, whatever the page sent.
@@ -175,7 +177,7 @@ void TestScriptDialog::waitLeavesTheWindowUsable()
 
 void TestScriptDialog::loginNeedsAUserName()
 {
-    LoginDialog dialog(QUrl("http://www.kelvore.example/test/members.htm"), &m_window);
+    LoginDialog dialog(QStringLiteral("www.kelvore.example"), false, &m_window);
     QCOMPARE(dialog.windowTitle(), BrowserTexts::loginTitle);
     QCOMPARE(buttonTexts(&dialog), (QStringList{QStringLiteral("登录"), QStringLiteral("取消")}));
     QStringList labels;
@@ -183,6 +185,14 @@ void TestScriptDialog::loginNeedsAUserName()
         labels << label->text();
     QVERIFY(labels.contains(QStringLiteral("用户名")));
     QVERIFY(labels.contains(QStringLiteral("密码")));
+    // Named by its sender; not over https, it says the password goes unprotected.
+    QVERIFY(labels.contains(BrowserTexts::loginText(QStringLiteral("www.kelvore.example")) + QLatin1Char('\n')
+                            + BrowserTexts::loginInsecureText));
+    const LoginDialog secure(QStringLiteral("www.kelvore.example"), true, &m_window);
+    QStringList secureLabels;
+    for (const QLabel *label : secure.findChildren<QLabel *>())
+        secureLabels << label->text();
+    QVERIFY(secureLabels.contains(BrowserTexts::loginText(QStringLiteral("www.kelvore.example"))));
     auto *user = dialog.findChild<QLineEdit *>(QStringLiteral("userName"));
     auto *password = dialog.findChild<QLineEdit *>(QStringLiteral("password"));
     QVERIFY(user && password);

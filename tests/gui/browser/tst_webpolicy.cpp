@@ -87,12 +87,10 @@ void TestWebPolicy::initTestCase()
     for (const QString &scheme : RecordedSchemes)
         QDesktopServices::setUrlHandler(scheme, &m_desktop, "open");
 
-    m_pane = std::make_unique<BrowserPane>(m_opener);
+    m_pane = std::make_unique<BrowserPane>(m_opener, nullptr);
     m_pane->resize(800, 600);
     m_pane->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_pane.get()));
-    m_pane->createEngine();
-    QVERIFY(m_pane->page());
 }
 
 void TestWebPolicy::cleanupTestCase()
