@@ -185,10 +185,9 @@ void DownloadDialogs::inform(Notice kind, const QString &title, const QString &t
 void DownloadDialogs::informDone(const FinishedDownload &done)
 {
     using Offer = FinishedDownload::Offer;
-    // Without skin support no skin can be used: the file is then offered as any other.
-    const bool skinUnusable = done.offer == Offer::UseSkin && !m_skins;
-    const Offer offer = skinUnusable ? Offer::Open : done.offer;
-    const QString text = done.note.isEmpty() || skinUnusable ? done.text : done.text + QStringLiteral("\n\n") + done.note;
+    // What the download logic decided: a skin is offered only where there is skin support.
+    const Offer offer = done.offer;
+    const QString text = done.note.isEmpty() ? done.text : done.text + QStringLiteral("\n\n") + done.note;
     auto *box = new QMessageBox(offer == Offer::SkinRefused ? QMessageBox::Warning : QMessageBox::Information,
                                 done.title, text, QMessageBox::Close, m_parent);
     box->setObjectName(QStringLiteral("downloadDone"));

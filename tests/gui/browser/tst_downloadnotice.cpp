@@ -112,7 +112,6 @@ QMessageBox *TestDownloadNotice::showNotice(DownloadDialogs &dialogs, const Fini
 void TestDownloadNotice::offersWhatSuitsTheFile_data()
 {
     QTest::addColumn<Offer>("offer");
-    QTest::addColumn<bool>("skinSupport");
     QTest::addColumn<QStringList>("buttons");    // in any order
     QTest::addColumn<QString>("defaultButton");
     QTest::addColumn<QString>("press");           // a button's text, Close or Enter
@@ -124,32 +123,29 @@ void TestDownloadNotice::offersWhatSuitsTheFile_data()
     const QString use = BrowserTexts::useSkinLabel;
     const QStringList nothing;
 
-    QTest::newRow("file: open") << Offer::Open << true << QStringList{open, folder, Close} << Close << open
+    QTest::newRow("file: open") << Offer::Open << QStringList{open, folder, Close} << Close << open
                                 << QStringList{"openFile:" + Path} << false;
-    QTest::newRow("file: show in folder") << Offer::Open << true << QStringList{open, folder, Close} << Close << folder
+    QTest::newRow("file: show in folder") << Offer::Open << QStringList{open, folder, Close} << Close << folder
                                           << QStringList{"showInFolder:" + Path} << false;
-    QTest::newRow("file: Enter only closes") << Offer::Open << true << QStringList{open, folder, Close} << Close
+    QTest::newRow("file: Enter only closes") << Offer::Open << QStringList{open, folder, Close} << Close
                                              << Enter << nothing << false;
-    QTest::newRow("program: no open") << Offer::FolderOnly << true << QStringList{folder, Close} << Close << folder
+    QTest::newRow("program: no open") << Offer::FolderOnly << QStringList{folder, Close} << Close << folder
                                       << QStringList{"showInFolder:" + Path} << false;
-    QTest::newRow("program: Enter only closes") << Offer::FolderOnly << true << QStringList{folder, Close} << Close
+    QTest::newRow("program: Enter only closes") << Offer::FolderOnly << QStringList{folder, Close} << Close
                                                 << Enter << nothing << false;
-    QTest::newRow("skin: use") << Offer::UseSkin << true << QStringList{use, folder, Close} << use << use << nothing
+    QTest::newRow("skin: use") << Offer::UseSkin << QStringList{use, folder, Close} << use << use << nothing
                                << true;
-    QTest::newRow("skin: Enter uses it") << Offer::UseSkin << true << QStringList{use, folder, Close} << use << Enter
+    QTest::newRow("skin: Enter uses it") << Offer::UseSkin << QStringList{use, folder, Close} << use << Enter
                                          << nothing << true;
-    QTest::newRow("skin: show in folder") << Offer::UseSkin << true << QStringList{use, folder, Close} << use << folder
+    QTest::newRow("skin: show in folder") << Offer::UseSkin << QStringList{use, folder, Close} << use << folder
                                           << QStringList{"showInFolder:" + Path} << false;
-    QTest::newRow("skin without skin support: a plain file")
-        << Offer::UseSkin << false << QStringList{open, folder, Close} << Close << Enter << nothing << false;
-    QTest::newRow("hostile skin: no use, no open") << Offer::SkinRefused << true << QStringList{folder, Close} << Close
+    QTest::newRow("hostile skin: no use, no open") << Offer::SkinRefused << QStringList{folder, Close} << Close
                                                    << Enter << nothing << false;
 }
 
 void TestDownloadNotice::offersWhatSuitsTheFile()
 {
     QFETCH(Offer, offer);
-    QFETCH(bool, skinSupport);
     QFETCH(QStringList, buttons);
     QFETCH(QString, defaultButton);
     QFETCH(QString, press);
@@ -171,17 +167,14 @@ void TestDownloadNotice::offersWhatSuitsTheFile()
     if (offer == Offer::UseSkin)
         done.pictures = {{QStringLiteral("main.bmp"), mainPicture()}};
 
-    DownloadDialogs dialogs(&m_window, m_desktop, skinSupport ? &m_skins : nullptr);
+    DownloadDialogs dialogs(&m_window, m_desktop, &m_skins);
     QMessageBox *box = showNotice(dialogs, done);
     QVERIFY(box);
     QVERIFY(!box->isModal());
     QCOMPARE(box->windowModality(), Qt::NonModal);
     QCOMPARE(box->windowTitle(), BrowserTexts::doneTitle);
     QVERIFY(box->text().startsWith(done.text));
-    if (skinSupport || offer != Offer::UseSkin)
-        QVERIFY(box->text().endsWith(done.note));
-    else
-        QCOMPARE(box->text(), done.text); // no word of a button that is not there
+    QVERIFY(box->text().endsWith(done.note));
 
     QStringList shown;
     for (QAbstractButton *b : box->buttons())
