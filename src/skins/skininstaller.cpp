@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -142,6 +143,19 @@ QString stagingFolder(const QString &skinsFolder)
     return skinsFolder;
 }
 
+// The folder name of the number-th skin of that name: "name", "name (2)", ... A name that
+// fills the file system's limit on its own is shortened (by whole characters) so that its
+// number still fits.
+QString numbered(const QString &name, int number)
+{
+    const QString suffix = number == 1 ? QString() : QStringLiteral(" (%1)").arg(number);
+    const qsizetype room = NAME_MAX - QFile::encodeName(suffix).size();
+    QString base = name;
+    while (!base.isEmpty() && QFile::encodeName(base).size() > room)
+        base.chop(base.size() >= 2 && base.at(base.size() - 1).isLowSurrogate() ? 2 : 1);
+    return base + suffix;
+}
+
 } // namespace
 
 QString SkinInstaller::folderName(const QString &downloadPath)
@@ -213,7 +227,7 @@ QString SkinInstaller::install(const SkinArchive &archive, int skin, const QStri
     // Readable by the players like any folder the user made.
     ::fchmod(unpackedFd.get(), 0755);
     for (int number = 1; number < 1000; ++number) {
-        const QString candidateName = number == 1 ? name : QStringLiteral("%1 (%2)").arg(name).arg(number);
+        const QString candidateName = numbered(name, number);
         const QString candidate = QDir(skinsFolder).filePath(candidateName);
         const QByteArray target = QFile::encodeName(candidateName);
         if (::renameat2(stage.get(), unpackedName.constData(), folder.get(), target.constData(), RENAME_NOREPLACE) == 0) {

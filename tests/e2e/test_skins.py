@@ -357,6 +357,7 @@ class SkinsReachThePlayers(PanelTestCase):
         panel.key(panel.wait_for_window_named(RESULT_TITLE, 30), "ctrl+q")
         self.assertEqual(panel.wait_exit(30), 0)
         ended = time.monotonic()
+        wait_for(lambda: panel.session_processes() == [], 15, what="the engine's helpers to end")
         # Ended while the work still waited for the bus: it was not waited for.
         self.assertTrue(any(answered is None or answered > ended for _, answered in slow.since(pressed)),
                         slow.since(pressed))

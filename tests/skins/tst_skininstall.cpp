@@ -60,6 +60,7 @@ private slots:
     void neverOverwritesWhatIsThere();
     void folderThatCannotBeMade();
     void leftoversOfEndedRunsAreRemoved();
+    void longNameStillNumbered();
     void folderName_data();
     void folderName();
 
@@ -223,6 +224,24 @@ void TestSkinInstall::leftoversOfEndedRunsAreRemoved()
     for (const QString &path : kept)
         QVERIFY2(QFile::exists(path + QStringLiteral("/inner/main.bmp")), qPrintable(path));
     QVERIFY(QFile::exists(outside + QStringLiteral("/keep")));
+}
+
+// A name as long as a file name may be (255 bytes): another skin of that name still gets a
+// numbered folder, shortened by whole characters, instead of "cannot write the skin folder".
+void TestSkinInstall::longNameStillNumbered()
+{
+    const QString skins = m_dir->filePath(QStringLiteral("Skins"));
+    const QString name(85, QChar(0x76AE)); // 皮, three bytes in UTF-8
+    QCOMPARE(QFile::encodeName(name).size(), 255);
+    QString error;
+    const QString first = SkinInstaller::install(SkinArchive(skinArchive(QStringLiteral("a.wsz"), bitmap("a"))), skins,
+                                                 name, &error);
+    QCOMPARE(first, QDir(skins).filePath(name));
+    const QString second = SkinInstaller::install(SkinArchive(skinArchive(QStringLiteral("b.wsz"), bitmap("b"))), skins,
+                                                  name, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(second, QDir(skins).filePath(name.left(83) + QStringLiteral(" (2)")));
+    QCOMPARE(contents(second + QStringLiteral("/main.bmp")), bitmap("b"));
 }
 
 void TestSkinInstall::folderName_data()

@@ -70,6 +70,7 @@ class TestUseSkinStates : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void nearlyFullDisk_data();
@@ -119,6 +120,11 @@ void TestUseSkinStates::initTestCase()
     m_skinName = QStringLiteral("kvtest-%1").arg(::getpid());
     m_skin = QDir::tempPath() + QStringLiteral("/%1.wsz").arg(m_skinName);
     QVERIFY(writeZip(m_skin, entries));
+}
+
+void TestUseSkinStates::cleanupTestCase()
+{
+    QFile::remove(m_skin);
 }
 
 void TestUseSkinStates::init()
