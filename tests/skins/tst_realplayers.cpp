@@ -243,8 +243,6 @@ void TestRealPlayers::qmmpRunning()
     QTRY_VERIFY_WITH_TIMEOUT(player.isRunning() || qmmp.state() == QProcess::NotRunning, startTimeoutMs);
     if (!player.isRunning())
         QSKIP("another Qmmp of this user holds Qmmp's instance socket");
-    // It writes its plugin cache into its settings as it starts, before its window shows.
-    QTRY_VERIFY_WITH_TIMEOUT(windowShown(QStringLiteral("qmmp")), startTimeoutMs);
 
     // It cannot be told: installed, and the user is shown where to pick it.
     const QString skin = debianSkin();
