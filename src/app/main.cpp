@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/browsermodule.h"
+#include "app/browsermoduleloader.h"
 #include "app/commandline.h"
 #include "app/displayguard.h"
 #include "app/engineoptions.h"
@@ -103,7 +103,7 @@ int main(int argc, char *argv[])
         }
     } abandonSkinWork;
     kv::MainWindow window({app, automation, desktop, pictureLoader, kv::AnsiCodePage::system()}, skins.get());
-    window.setWebPaneFactory(&kv::BrowserModule::createPane);
+    window.setWebPaneFactory(&kv::BrowserModuleLoader::createPane);
     app.setOnEnd([&window] { window.hide(); });
     QObject::connect(&terminationSignals, &kv::TerminationSignals::received, &window, [&window] { window.endProgram(); });
 #ifdef KV_STARTUP_TRACE

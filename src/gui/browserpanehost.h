@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/ports.h"
-#include "gui/browser/webpane.h"
+#include "gui/webpane.h"
 
 #include <QWidget>
 

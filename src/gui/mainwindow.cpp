@@ -8,7 +8,6 @@
 #include "core/windowplacement.h"
 #include "cursorfile.h"
 #include "browserpanehost.h"
-#include "gui/browser/idownloadui.h"
 #include "skins/skinuse.h"
 #include "texts.h"
 #include "windowcolours.h"

@@ -3,7 +3,7 @@
 
 #include "core/panelcontroller.h"
 #include "core/ports.h"
-#include "gui/browser/webpane.h"
+#include "gui/webpane.h"
 #include "noticebox.h"
 #include "picturebuttoncolumn.h"
 

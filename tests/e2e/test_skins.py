@@ -340,7 +340,7 @@ class SkinsReachThePlayers(PanelTestCase):
         panel = self.start(env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "DBUS_SESSION_BUS_ADDRESS": slow.address})
         window = panel.wait_for_window_named(WELCOME, 60)
         panel.wait_for_page(HOME_PAGE)
-        panel.evaluate(f"location.href = '{PAGE}'")
+        panel.go(PAGE)
         panel.wait_for_document(PAGE)
         notice = self.download(panel, window, "skin")
         self.notice(DONE_TITLE)

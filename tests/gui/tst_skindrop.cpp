@@ -5,8 +5,8 @@
 // a hostile archive its refusal; any other file goes where it went before.
 #include "skinzip.h"
 #include "windowports.h"
-#include "gui/browser/texts.h"
-#include "gui/browser/webpanefactory.h"
+#include "browser/texts.h"
+#include "browser/webpanefactory.h"
 #include "gui/browserpanehost.h"
 #include "gui/mainwindow.h"
 #include "gui/picturebutton.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "browsermodule.h"
+#include "browsermoduleloader.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -11,7 +11,7 @@
 #include "core/tracemark.h"
 #endif
 
-namespace kv::BrowserModule {
+namespace kv::BrowserModuleLoader {
 
 QString path()
 {
@@ -45,4 +45,4 @@ WebPane *createPane(QWidget *parent, const WebPaneContext &context)
     return module->create(parent, context);
 }
 
-} // namespace kv::BrowserModule
+} // namespace kv::BrowserModuleLoader

@@ -6,10 +6,10 @@
 // navigation took from the request to the page.
 #include "demosite.h"
 #include "enginetest.h"
-#include "gui/browser/browserpane.h"
-#include "gui/browser/hangwatch.h"
-#include "gui/browser/scriptdialog.h"
-#include "gui/browser/webpage.h"
+#include "browser/browserpane.h"
+#include "browser/hangwatch.h"
+#include "browser/scriptdialog.h"
+#include "browser/webpage.h"
 #include "platform/desktopopener.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "gui/browser/webpane.h"
+#include "gui/webpane.h"
 
-namespace kv::BrowserModule {
+namespace kv::BrowserModuleLoader {
 
 // The module's file: modules/kvvelmoria-browser.so in the folder of the program's real
 // executable, where the installation puts it (beside the error page).
@@ -13,4 +13,4 @@ QString path();
 // when the module is missing, damaged or built for another version of the program.
 WebPane *createPane(QWidget *parent, const WebPaneContext &context);
 
-} // namespace kv::BrowserModule
+} // namespace kv::BrowserModuleLoader

@@ -8,7 +8,8 @@
 
 namespace kv {
 
-class BrowserModule : public QObject, public WebPaneModule
+// The plugin class Qt's loader makes: it implements the host's interface (gui/webpane.h).
+class WebPanePlugin : public QObject, public WebPaneModule
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID KV_WEBPANEMODULE_IID)
@@ -19,4 +20,4 @@ public:
 
 } // namespace kv
 
-#include "browsermodule.moc"
+#include "webpaneplugin.moc"

@@ -4,9 +4,9 @@
 #include "core/profilecheck.h"
 #include "core/texts.h"
 #include "enginetest.h"
-#include "gui/browser/browserpane.h"
-#include "gui/browser/webpage.h"
-#include "gui/browser/webprofile.h"
+#include "browser/browserpane.h"
+#include "browser/webpage.h"
+#include "browser/webprofile.h"
 #include "platform/desktopopener.h"
 
 #include <QApplication>

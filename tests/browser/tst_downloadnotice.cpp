@@ -4,8 +4,8 @@
 // hands to the desktop or the players, and what keyboard and screen readers reach.
 #include "fakeports.h"
 #include "fakeskinuse.h"
-#include "gui/browser/downloaddialogs.h"
-#include "gui/browser/texts.h"
+#include "browser/downloaddialogs.h"
+#include "browser/texts.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

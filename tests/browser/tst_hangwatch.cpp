@@ -10,7 +10,7 @@
 //   next=T      nextStepAt() is T (-1: nothing watched)
 //   gone=yes|no the process has gone: processEnded() says it was ended here, or not
 //   failed      ending the process failed
-#include "gui/browser/hangwatch.h"
+#include "browser/hangwatch.h"
 
 #include <QTest>
 

@@ -2,8 +2,8 @@
 // The rules of a page's script dialogs, without a display: when the box that stops a page's
 // dialogs is offered, what stops them and what lets them show again; how a page's message is
 // cut to fit the dialog.
-#include "gui/browser/scriptdialogpolicy.h"
-#include "gui/browser/texts.h"
+#include "browser/scriptdialogpolicy.h"
+#include "browser/texts.h"
 
 #include <QTest>
 

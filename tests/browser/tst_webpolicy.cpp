@@ -4,8 +4,8 @@
 // texts of the engine's own pages and menus.
 #include "demosite.h"
 #include "enginetest.h"
-#include "gui/browser/browserpane.h"
-#include "gui/browser/webpage.h"
+#include "browser/browserpane.h"
+#include "browser/webpage.h"
 #include "gui/translations.h"
 #include "platform/desktopopener.h"
 

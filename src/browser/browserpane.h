@@ -2,7 +2,7 @@
 #pragma once
 
 #include "browserlimits.h"
-#include "webpane.h"
+#include "gui/webpane.h"
 
 #include <QElapsedTimer>
 #include <QList>

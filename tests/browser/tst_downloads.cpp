@@ -6,12 +6,12 @@
 #include "enginetest.h"
 #include "fakeports.h"
 #include "fakeskinuse.h"
-#include "gui/browser/downloaddialogs.h"
-#include "gui/browser/downloadmanager.h"
-#include "gui/browser/downloadnames.h"
-#include "gui/browser/texts.h"
-#include "gui/browser/webpage.h"
-#include "gui/browser/webprofile.h"
+#include "browser/downloaddialogs.h"
+#include "browser/downloadmanager.h"
+#include "browser/downloadnames.h"
+#include "browser/texts.h"
+#include "browser/webpage.h"
+#include "browser/webprofile.h"
 
 #include <QApplication>
 #include <QDir>

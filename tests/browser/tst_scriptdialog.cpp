@@ -3,11 +3,11 @@
 // display: Chinese titles and buttons, the page's message as plain text, the box that stops
 // a page's dialogs, and a wait that never traps: the window stays usable, and ending the
 // program ends the wait.
-#include "gui/browser/dialogwait.h"
-#include "gui/browser/logindialog.h"
-#include "gui/browser/scriptdialog.h"
-#include "gui/browser/scriptdialogpolicy.h"
-#include "gui/browser/texts.h"
+#include "browser/dialogwait.h"
+#include "browser/logindialog.h"
+#include "browser/scriptdialog.h"
+#include "browser/scriptdialogpolicy.h"
+#include "browser/texts.h"
 
 #include <QApplication>
 #include <QCheckBox>

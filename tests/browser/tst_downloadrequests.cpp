@@ -2,7 +2,7 @@
 // Which downloads a page may ask the user about, with the program's limits (three a minute of
 // the page's own, three of the user's after a question, 10 s for them to come, 2 s from the
 // user's click), driven by a clock of the test's. No engine.
-#include "gui/browser/downloadrequests.h"
+#include "browser/downloadrequests.h"
 
 #include <QHash>
 #include <QTest>

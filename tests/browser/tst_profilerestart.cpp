@@ -3,8 +3,8 @@
 // processes share only the profile on disk. The runs use the pane exactly as the window does.
 #include "demosite.h"
 #include "enginetest.h"
-#include "gui/browser/browserpane.h"
-#include "gui/browser/webpage.h"
+#include "browser/browserpane.h"
+#include "browser/webpage.h"
 #include "platform/desktopopener.h"
 
 #include <QApplication>

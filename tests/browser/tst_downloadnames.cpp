@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Where a download is saved, by name, against real files in temporary folders: the names a
 // server or page suggests, cleaned and numbered, and the download folder. No engine.
-#include "gui/browser/downloadnames.h"
+#include "browser/downloadnames.h"
 
 #include <QDir>
 #include <QFile>
