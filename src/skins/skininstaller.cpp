@@ -170,6 +170,16 @@ QString SkinInstaller::folderNameOf(const QString &skinName)
     // a file's name would write lines of its own there.
     name.removeIf([](QChar c) { return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format; });
     name = name.trimmed();
+    // Audacious takes a skin folder named like an archive (.wsz, .zip, .tar, .bz2, .tgz, in
+    // any case) for one, fails to unpack it and shows its default: "Blue.wsz.zip" is "Blue".
+    static const QRegularExpression archiveEnding(QStringLiteral("\\.(wsz|zip|tar|tgz|tbz2?|gz|bz2|xz|txz|7z|rar)$"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    for (;;) {
+        const QString shorter = QString(name).remove(archiveEnding).trimmed();
+        if (shorter.isEmpty() || shorter == name)
+            break;
+        name = shorter;
+    }
     // A hidden folder would be missing from the players' lists.
     while (name.startsWith(QLatin1Char('.')))
         name.remove(0, 1);

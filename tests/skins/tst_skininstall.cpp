@@ -257,6 +257,11 @@ void TestSkinInstall::folderName_data()
     QTest::newRow("line breaks") << QStringLiteral("/d/Blue\n[audacious]\r\nshow_interface=FALSE\n.wsz")
                                  << QStringLiteral("Blue[audacious]show_interface=FALSE");
     QTest::newRow("only control characters") << QStringLiteral("/d/\n\t.wsz") << QStringLiteral("skin");
+    // Audacious takes a folder named like an archive for one and shows its default skin.
+    QTest::newRow("a skin zipped again") << QStringLiteral("/d/Blue.wsz.zip") << QStringLiteral("Blue");
+    QTest::newRow("archive endings in any case") << QStringLiteral("/d/Blue.TAR.BZ2.zip") << QStringLiteral("Blue");
+    QTest::newRow("a version is no archive") << QStringLiteral("/d/Blue.v2.zip") << QStringLiteral("Blue.v2");
+    QTest::newRow("only archive endings") << QStringLiteral("/d/.zip.wsz") << QStringLiteral("zip");
 }
 
 void TestSkinInstall::folderName()

@@ -433,5 +433,8 @@ QList<SkinQuirk> skinQuirks()
         };
         quirks << q;
     }
+    // Every case that installs is shown in the players.
+    for (SkinQuirk &quirk : quirks)
+        quirk.players = quirk.verdict == Verdict::Skin || quirk.verdict == Verdict::Pack;
     return quirks;
 }
