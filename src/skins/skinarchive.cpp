@@ -531,34 +531,19 @@ int SkinArchive::skinCount() const
 
 bool SkinArchive::extractTo(int skin, const QString &dir) const
 {
-    const FolderTree target(
+    FolderTree target(
         UniqueFd(::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), FileOwner());
-    return target.isOpen() && extractTo(skin, target);
+    return target.isOpen() && extractTo(skin, target) && target.sync();
 }
 
-bool SkinArchive::extractTo(int skin, const FolderTree &target) const
+bool SkinArchive::extractTo(int skin, FolderTree &target) const
 {
     if (skin < 0 || skin >= m_content->skins.size())
         return false;
+    // Folder by folder from the target's own descriptor, never through a link; what is made
+    // belongs to the tree's owner.
     for (const SkinFile &file : std::as_const(m_content->skins[skin].files)) {
-        // Folder by folder from the target's own descriptor, never through a link; what is
-        // made belongs to the tree's owner.
-        UniqueFd fd = target.createFile(file.path);
-        if (!fd.valid())
-            return false;
-        const char *data = file.data.constData();
-        qint64 left = file.data.size();
-        while (left > 0) {
-            const ssize_t written = ::write(fd.get(), data, size_t(left));
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                return false;
-            data += written;
-            left -= written;
-        }
-        // A full disk may show only when the file is closed.
-        if (::close(fd.release()) != 0)
+        if (!target.writeFile(file.path, file.data))
             return false;
     }
     return true;

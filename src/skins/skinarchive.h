@@ -46,11 +46,13 @@ public:
     SkinInspection inspect() const;
     int skinCount() const;
     // Writes the checked files of one skin (its folder's content) into dir, an existing empty
-    // folder. Nothing but regular files and folders is ever created.
+    // folder, and waits until they are on disk. Nothing but regular files and folders is ever
+    // created.
     bool extractTo(int skin, const QString &dir) const;
     bool extractTo(const QString &dir) const { return extractTo(0, dir); }
-    // The same into a folder opened safely; what is made belongs to the tree's owner.
-    bool extractTo(int skin, const FolderTree &target) const;
+    // The same into a folder opened safely; what is made belongs to the tree's owner. The
+    // files are on their way to disk: target.sync() waits for them.
+    bool extractTo(int skin, FolderTree &target) const;
 
     struct Content;
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "skins/skincompletion.h"
 
+#include "system/homefolder.h"
 #include "system/regularfile.h"
 
 #include <QDir>
@@ -9,6 +10,10 @@
 #include <QImage>
 
 #include <utility>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kv {
 
@@ -44,10 +49,10 @@ SkinCompletion::SkinCompletion(QStringList required, QString defaultSkin)
 {
 }
 
-bool SkinCompletion::complete(const QString &folder, QStringList *missing) const
+SkinCompletion::Outcome SkinCompletion::complete(const QString &folder, QStringList *missing) const
 {
     missing->clear();
-    QList<std::pair<QString, QString>> copies; // from, to
+    QList<std::pair<QString, QString>> copies; // from, file name in folder
     QStringList broken;
     for (const QString &required : m_required) {
         const QStringList names = required.split(QLatin1Char('|'));
@@ -60,23 +65,28 @@ bool SkinCompletion::complete(const QString &folder, QStringList *missing) const
         const QString source = m_defaultSkin.isEmpty() ? QString() : pictureIn(m_defaultSkin, names);
         if (source.isEmpty() || !isPicture(source))
             continue;
-        copies << std::pair<QString, QString>{source, QDir(folder).filePath(QFileInfo(source).fileName())};
+        copies << std::pair<QString, QString>{source, QFileInfo(source).fileName()};
     }
     if (copies.size() != missing->size())
-        return false;
+        return Outcome::Incomplete;
+    if (copies.isEmpty())
+        return Outcome::Complete;
     for (const QString &file : std::as_const(broken)) {
-        if (!QFile::remove(file))
-            return false;
+        if (::unlink(QFile::encodeName(file).constData()) != 0)
+            return Outcome::WriteFailed;
     }
-    for (const auto &[from, to] : std::as_const(copies)) {
+    // Written as whole as the unpacked files, and on disk before the skin is put in place.
+    FolderTree tree(UniqueFd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), FileOwner());
+    if (!tree.isOpen())
+        return Outcome::WriteFailed;
+    for (const auto &[from, name] : std::as_const(copies)) {
         QByteArray bytes;
-        QFile target(to);
-        if (RegularFile::read(from, maxPictureSize, &bytes) != RegularFile::Status::Ok
-            || !target.open(QIODevice::WriteOnly | QIODevice::NewOnly) || target.write(bytes) != bytes.size()
-            || !target.flush())
-            return false;
+        if (RegularFile::read(from, maxPictureSize, &bytes) != RegularFile::Status::Ok)
+            return Outcome::Incomplete;
+        if (!tree.writeFile(name, bytes))
+            return Outcome::WriteFailed;
     }
-    return true;
+    return tree.sync() ? Outcome::Complete : Outcome::WriteFailed;
 }
 
 } // namespace kv

@@ -15,9 +15,13 @@ public:
     // required: the pictures' base names ("cbuttons"); "numbers|nums_ex" for either.
     SkinCompletion(QStringList required, QString defaultSkin);
 
-    // Completes the unpacked skin in folder. *missing gets the names it lacked; false when
-    // some of them cannot be added (no default skin, or one without them).
-    bool complete(const QString &folder, QStringList *missing) const;
+    enum class Outcome {
+        Complete,     // nothing lacked, or all of it added (on disk)
+        Incomplete,   // some cannot be added: no default skin, or one without them
+        WriteFailed,  // errno says why
+    };
+    // Completes the unpacked skin in folder. *missing gets the names it lacked.
+    Outcome complete(const QString &folder, QStringList *missing) const;
 
 private:
     QStringList m_required;

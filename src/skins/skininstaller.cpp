@@ -72,15 +72,27 @@ QString pathOf(int fd)
 }
 
 // Everything below a folder that only this run could write into, given to owner; links
-// (there are none) would be changed themselves, never what they point to.
-void giveTreeTo(const QString &dir, const FileOwner &owner)
+// (there are none) would be changed themselves, never what they point to. A file whose owner
+// changes is flushed again, so that the change lasts as its bytes do. False, errno set, when
+// that flush failed.
+bool giveTreeTo(const QString &dir, const FileOwner &owner, const FileCalls &calls)
 {
     if (owner.uid == uid_t(-1))
-        return;
+        return true;
     QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
-    while (it.hasNext())
-        (void)::lchown(QFile::encodeName(it.next()).constData(), owner.uid, owner.gid);
+    while (it.hasNext()) {
+        const QByteArray path = QFile::encodeName(it.next());
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0 || (st.st_uid == owner.uid && st.st_gid == owner.gid))
+            continue;
+        if (::lchown(path.constData(), owner.uid, owner.gid) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        const UniqueFd file(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (file.valid() && calls.fsync(file.get()) != 0)
+            return false;
+    }
+    return true;
 }
 
 // Failures of the disk itself are worth naming; anything else is the archive's or the
@@ -187,7 +199,8 @@ QString SkinInstaller::folderNameOf(const QString &skinName)
 }
 
 QString SkinInstaller::install(const SkinArchive &archive, int skin, const QString &skinsFolder,
-                               const QString &name, QString *error, const Preparation &prepare)
+                               const QString &name, QString *error, const Preparation &prepare,
+                               const FileCalls &calls)
 {
     // Reached from the home folder by folder: a skin folder that is a link leads only to a
     // place of the home's owner inside the home. What is made there is the owner's.
@@ -223,26 +236,44 @@ QString SkinInstaller::install(const SkinArchive &archive, int skin, const QStri
     UniqueFd unpackedFd(::openat(stage.get(), unpackedName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!unpackedFd.valid())
         return {};
-    errno = 0;
-    if (!archive.extractTo(skin, FolderTree(UniqueFd(::dup(unpackedFd.get())), FileOwner()))) {
-        if (isDiskFailure(errno))
-            *error = SkinTexts::folderFailedBecause.arg(skinsFolder, SkinTexts::reason({WriteProblem::Kind::System, errno, {}}));
-        return {};
-    }
-    if (prepare && !prepare(unpacked.path()))
-        return {};
+    // Named for the user: the reason where the disk itself failed, else the folder as before.
+    auto failed = [&](int why) {
+        if (isDiskFailure(why))
+            *error = SkinTexts::folderFailedBecause.arg(skinsFolder, SkinTexts::reason({WriteProblem::Kind::System, why, {}}));
+        return QString();
+    };
     const FileOwner owner = home.ownerFor(skinsFolder);
-    giveTreeTo(unpacked.path(), owner);
+    FolderTree tree(UniqueFd(::dup(unpackedFd.get())), owner, 0755, calls);
+    errno = 0;
+    if (!archive.extractTo(skin, tree))
+        return failed(errno);
+    errno = 0;
+    if (prepare && !prepare(unpacked.path()))
+        return failed(errno);
+    // What the preparation made is the runner's.
+    if (!giveTreeTo(unpacked.path(), owner, calls))
+        return failed(errno);
     AtomicFile::giveTo(unpackedFd.get(), owner);
     // Readable by the players like any folder the user made.
     ::fchmod(unpackedFd.get(), 0755);
+    // On disk, owners and modes included, before it can be seen and chosen.
+    if (!tree.sync())
+        return failed(errno);
     for (int number = 1; number < 1000; ++number) {
         const QString candidateName = numbered(name, number);
         const QString candidate = QDir(skinsFolder).filePath(candidateName);
         const QByteArray target = QFile::encodeName(candidateName);
         if (::renameat2(stage.get(), unpackedName.constData(), folder.get(), target.constData(), RENAME_NOREPLACE) == 0) {
             unpacked.setAutoRemove(false);
-            ::fsync(folder.get());
+            // The rename on disk before the settings that choose it are written. One fsync of
+            // the skins folder suffices: the rename is one journal transaction, which takes the
+            // staging folder's side with it. A skin whose place may not last is taken back.
+            if (calls.fsync(folder.get()) != 0) {
+                const int why = errno;
+                QDir(QDir(realFolder).filePath(candidateName)).removeRecursively();
+                (void)::fsync(folder.get());
+                return failed(why);
+            }
             error->clear();
             return candidate;
         }

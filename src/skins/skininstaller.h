@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "system/atomicfile.h"
+
 #include <QString>
 
 #include <functional>
@@ -12,7 +14,9 @@ class SkinArchive;
 // Puts a skin into a player's skin folder as a folder of its own. It is unpacked beside its
 // place and renamed into it, so a failure leaves nothing half-made; the same skin again
 // reuses its folder, another skin of the same name gets a numbered one, and nothing that is
-// already there is ever overwritten.
+// already there is ever overwritten. Every file and folder is on disk before the skin's folder
+// comes into view, and the rename itself before install() returns: a crash at any moment leaves
+// the skin whole or absent, never a skin that a player's settings select with empty files.
 class SkinInstaller
 {
 public:
@@ -21,9 +25,10 @@ public:
     using Preparation = std::function<bool(const QString &unpacked)>;
 
     // Skin number `skin` of the archive, from what the archive checked. The folder the skin
-    // is in, or an empty string with *error set.
+    // is in, or an empty string with *error set. calls: the writes' system calls.
     static QString install(const SkinArchive &archive, int skin, const QString &skinsFolder, const QString &name,
-                           QString *error, const Preparation &prepare = {});
+                           QString *error, const Preparation &prepare = {},
+                           const FileCalls &calls = FileCalls::real());
     static QString install(const SkinArchive &archive, const QString &skinsFolder, const QString &name,
                            QString *error)
     {

@@ -14,9 +14,11 @@
 
 namespace kv {
 
-SkinUseService::SkinUseService(std::vector<MediaPlayer *> players, const SkinArchiveLimits &limits)
+SkinUseService::SkinUseService(std::vector<MediaPlayer *> players, const SkinArchiveLimits &limits,
+                               const FileCalls &calls)
     : m_players(std::move(players))
     , m_limits(limits)
+    , m_calls(calls)
 {
 }
 
@@ -98,9 +100,10 @@ QString SkinUseService::useWith(MediaPlayer &player, const SkinInspection &inspe
         bool completable = true;
         const QString folder = SkinInstaller::install(
             archive, skin, player.skinsFolder(), folderName, &error, [&](const QString &unpacked) {
-                completable = completion.complete(unpacked, &completed);
-                return completable;
-            });
+                const SkinCompletion::Outcome outcome = completion.complete(unpacked, &completed);
+                completable = outcome != SkinCompletion::Outcome::Incomplete;
+                return outcome == SkinCompletion::Outcome::Complete;
+            }, m_calls);
         if (skin > 0)
             continue;
         if (!completable)

@@ -3,6 +3,7 @@
 
 #include "skins/skinarchive.h"
 #include "skins/skinuse.h"
+#include "system/atomicfile.h"
 
 #include <vector>
 
@@ -12,11 +13,12 @@ class MediaPlayer;
 
 // Installs a skin (or each skin of a pack) into each installed player and chooses it (the
 // first) there, one Chinese line per player. The players are ports: real ones in the
-// program, doubles in tests.
+// program, doubles in tests; so are the system calls that write the skins' files.
 class SkinUseService : public SkinUse
 {
 public:
-    explicit SkinUseService(std::vector<MediaPlayer *> players, const SkinArchiveLimits &limits = {});
+    explicit SkinUseService(std::vector<MediaPlayer *> players, const SkinArchiveLimits &limits = {},
+                            const FileCalls &calls = FileCalls::real());
 
     SkinInspection inspect(const QByteArray &nativePath) const override;
     SkinUseReport use(const SkinInspection &inspection) override;
@@ -27,6 +29,7 @@ private:
 
     std::vector<MediaPlayer *> m_players;
     SkinArchiveLimits m_limits;
+    const FileCalls &m_calls;
 };
 
 } // namespace kv

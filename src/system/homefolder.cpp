@@ -110,6 +110,74 @@ UniqueFd FolderTree::createFile(const QString &relative, mode_t mode) const
     return fd;
 }
 
+bool FolderTree::writeFile(const QString &relative, const QByteArray &data, mode_t mode)
+{
+    UniqueFd fd = createFile(relative, mode);
+    if (!fd.valid())
+        return false;
+    // The file's folder and each above it got an entry (the file, or a folder made for it).
+    QString folder = relative.section(QLatin1Char('/'), 0, -2, QString::SectionSkipEmpty);
+    for (;;) {
+        if (!m_changedFolders.contains(folder))
+            m_changedFolders << folder;
+        if (folder.isEmpty())
+            break;
+        folder = folder.section(QLatin1Char('/'), 0, -2);
+    }
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n =
+            retryOnEintr([&] { return m_calls->write(fd.get(), data.constData() + done, size_t(data.size() - done)); });
+        if (n < 0)
+            return false;
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        done += n;
+    }
+    // Started now, the write-back of all files runs side by side, and one journal commit at
+    // the first fsync carries them all: a fsync of each as it is closed costs a commit each
+    // (16 files of a skin: 9-27 ms on ext4 instead of 3-4 ms). Only a hint; its result is the
+    // fsync's.
+    (void)::sync_file_range(fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    m_unsynced.push_back(std::move(fd));
+    // Bounded, as the descriptors held open are.
+    constexpr size_t MaxUnsynced = 64;
+    return m_unsynced.size() < MaxUnsynced || syncFiles();
+}
+
+bool FolderTree::syncFiles()
+{
+    int error = 0;
+    for (UniqueFd &fd : m_unsynced) {
+        // fsync, not fdatasync: the owner and mode given to the file count as much as its bytes.
+        if (m_calls->fsync(fd.get()) != 0 && error == 0)
+            error = errno;
+        // A failure at close is a failed write too (some file systems report it only there).
+        if (m_calls->close(fd.release()) != 0 && error == 0)
+            error = errno;
+    }
+    m_unsynced.clear();
+    errno = error;
+    return error == 0;
+}
+
+bool FolderTree::sync()
+{
+    if (!syncFiles())
+        return false;
+    if (!m_changedFolders.contains(QString()))
+        m_changedFolders << QString();
+    for (const QString &relative : std::as_const(m_changedFolders)) {
+        const UniqueFd folder = makeFolders(relative);
+        if (!folder.valid() || m_calls->fsync(folder.get()) != 0)
+            return false;
+    }
+    m_changedFolders.clear();
+    return true;
+}
+
 HomeFolder::HomeFolder()
     : HomeFolder(UserHome::path())
 {

@@ -7,6 +7,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 namespace kv {
 
@@ -33,8 +36,8 @@ struct WriteProblem
 class FolderTree
 {
 public:
-    FolderTree(UniqueFd root, FileOwner owner, mode_t folderMode = 0755)
-        : m_root(std::move(root)), m_owner(owner), m_folderMode(folderMode)
+    FolderTree(UniqueFd root, FileOwner owner, mode_t folderMode = 0755, const FileCalls &calls = FileCalls::real())
+        : m_root(std::move(root)), m_owner(owner), m_folderMode(folderMode), m_calls(&calls)
     {
     }
     bool isOpen() const { return m_root.valid(); }
@@ -47,10 +50,26 @@ public:
     // A new file at relative (its folders made), never an existing one or a link.
     UniqueFd createFile(const QString &relative, mode_t mode = 0644) const;
 
+    // A new file at relative holding data, every write checked. Its way to the disk starts at
+    // once; sync() waits for it. False, errno set, on any failure: the tree is then to be
+    // thrown away whole.
+    bool writeFile(const QString &relative, const QByteArray &data, mode_t mode = 0644);
+    // Every file written by writeFile, every folder they went into and the tree's own folder,
+    // flushed to disk and each result checked, so that what is renamed into view afterwards is whole after a
+    // crash too. False, errno set, when any of it failed.
+    bool sync();
+
 private:
+    bool syncFiles();
+
     UniqueFd m_root;
     FileOwner m_owner;
     mode_t m_folderMode;
+    const FileCalls *m_calls;
+    // Written, their flush under way; fsync'd and closed together, a bounded number at a time.
+    std::vector<UniqueFd> m_unsynced;
+    // Folders (relative, "" the root) that got a new entry.
+    QStringList m_changedFolders;
 };
 
 // The user's home as the program writes into it. Paths inside the home are walked folder by
