@@ -7,16 +7,63 @@
 #include "skins/sessionbus.h"
 #include "skins/texts.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QList>
+#include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
+
+#include <signal.h>
+#include <sys/types.h>
 
 namespace kv {
 
 namespace {
 
 const QString busName = QStringLiteral("org.atheme.audacious");
+const QString objectPath = QStringLiteral("/org/atheme/audacious");
+
+std::optional<QVariantList> ask(const QString &method, const std::vector<SessionBus::Argument> &arguments = {})
+{
+    return SessionBus::call(busName, objectPath, busName, method, arguments);
+}
+
+// Whether a plugin is on; nothing when this Audacious has no such plugin (the other mode's)
+// or did not answer.
+std::optional<bool> pluginEnabled(const QString &plugin)
+{
+    const std::optional<QVariantList> reply = ask(QStringLiteral("PluginIsEnabled"), {plugin});
+    if (!reply || reply->isEmpty())
+        return std::nullopt;
+    return reply->first().toBool();
+}
+
+bool enablePlugin(const QString &plugin, bool on)
+{
+    return ask(QStringLiteral("PluginEnable"), {plugin, on}).has_value();
+}
+
+// The process that owns Audacious' bus name, or 0.
+pid_t busOwnerProcess()
+{
+    const std::optional<QVariantList> reply =
+        SessionBus::call(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"), {busName});
+    return reply && !reply->isEmpty() ? pid_t(reply->first().toUInt()) : 0;
+}
+
+// Gone, or ended and waiting for its parent to notice.
+bool processEnded(pid_t pid)
+{
+    QByteArray stat;
+    if (::kill(pid, 0) != 0
+        || SafeFile::read(QStringLiteral("/proc/%1/stat").arg(pid), 4096, &stat) != SafeFile::Status::Ok)
+        return true;
+    const int end = stat.lastIndexOf(')');
+    return end >= 0 && stat.mid(end + 2, 1) == "Z";
+}
 
 QString xdgFolder(const QProcessEnvironment &environment, const QString &variable, const QString &fallback)
 {
@@ -70,8 +117,22 @@ QString AudaciousPlayer::skinsFolder() const
            + QStringLiteral("/audacious/Skins");
 }
 
+std::optional<AudaciousPlayer::Interface> AudaciousPlayer::runningInterface()
+{
+    if (const std::optional<bool> classic = pluginEnabled(QStringLiteral("skins")))
+        return Interface{false, *classic};
+    if (const std::optional<bool> classic = pluginEnabled(QStringLiteral("skins-qt")))
+        return Interface{true, *classic};
+    return std::nullopt;
+}
+
 bool AudaciousPlayer::showsSkins() const
 {
+    // A running Audacious writes its plugin registry only when it ends: it is asked instead.
+    if (SessionBus::nameHasOwner(busName).value_or(false)) {
+        if (const std::optional<Interface> interface = runningInterface())
+            return interface->classic;
+    }
     // Audacious keeps which interface plugin is on in its plugin registry: blocks that start
     // with "iface <plugin path>" and hold "enabled 1" for the one in use. The classic
     // interface is skins.so (GTK) or skins-qt.so. Never started: its default, not classic.
@@ -98,17 +159,84 @@ bool AudaciousPlayer::selectInSettings(const QString &skinFolder, QString *error
                                 skinFolder.toUtf8(), error);
 }
 
-bool AudaciousPlayer::selectInRunningPlayer(const QString &skinFolder, QString *error)
+MediaPlayer::RunningChoice AudaciousPlayer::selectInRunningPlayer(const QString &skinFolder, QString *error)
 {
     // A player busy at start-up answers within the bus's deadline; a frozen one must not hold
     // the user.
-    if (SessionBus::callWithStrings(busName, QStringLiteral("/org/atheme/audacious"), busName,
-                                    QStringLiteral("ConfigSet"),
-                                    {QStringLiteral("skins"), QStringLiteral("skin"), skinFolder})
-            .value_or(false))
-        return true;
+    if (!ask(QStringLiteral("ConfigSet"), {QStringLiteral("skins"), QStringLiteral("skin"), skinFolder})) {
+        *error = SkinTexts::playerNoAnswer.arg(name());
+        return RunningChoice::Failed;
+    }
+    // The new skin alone changes nothing on screen: the classic interface shows it once it
+    // is made anew, by turning the other interface on and the classic one on again. Turning
+    // the classic one off instead would end Audacious.
+    const std::optional<Interface> interface = runningInterface();
+    if (!interface || !interface->classic)
+        return RunningChoice::NextStart;
+    const QString other = interface->qt ? QStringLiteral("qtui") : QStringLiteral("gtkui");
+    const QString classic = interface->qt ? QStringLiteral("skins-qt") : QStringLiteral("skins");
+    // In Qt mode Audacious crashes when its last window goes while no other plugin holds
+    // its Qt side; its tray icon does, for the moment of the switch.
+    const QString guard = QStringLiteral("statusicon-qt");
+    bool guardWasOn = false;
+    if (interface->qt) {
+        const std::optional<bool> on = pluginEnabled(guard);
+        if (!on || (!*on && (!enablePlugin(guard, true) || !pluginEnabled(guard).value_or(false))))
+            return RunningChoice::NextStart;
+        guardWasOn = *on;
+    }
+    const bool switched = enablePlugin(other, true) && enablePlugin(classic, true);
+    if (interface->qt && !guardWasOn)
+        enablePlugin(guard, false);
+    const std::optional<QVariantList> chosen = ask(QStringLiteral("ConfigGet"), {QStringLiteral("skins"), QStringLiteral("skin")});
+    if (switched && pluginEnabled(classic).value_or(false) && chosen && chosen->value(0).toString() == skinFolder)
+        return RunningChoice::Shown;
     *error = SkinTexts::playerNoAnswer.arg(name());
-    return false;
+    return RunningChoice::Failed;
+}
+
+bool AudaciousPlayer::canRestart() const
+{
+    // Only the Audacious on our bus can be ended and waited for.
+    return SessionBus::nameHasOwner(busName).value_or(false);
+}
+
+bool AudaciousPlayer::restart(QString *error)
+{
+    *error = SkinTexts::playerNoAnswer.arg(name());
+    const std::optional<Interface> interface = runningInterface();
+    const std::optional<QVariantList> status = ask(QStringLiteral("Status"));
+    if (!interface || !status)
+        return false;
+    // It keeps its playlist and the place in the song itself; -p plays on where it was.
+    QStringList arguments;
+    if (interface->qt)
+        arguments << QStringLiteral("-Q");
+    if (status->value(0).toString() == QLatin1String("playing"))
+        arguments << QStringLiteral("-p");
+    // It writes its settings and playlists as it ends, after it has left the bus: the new
+    // one starts once the process has gone.
+    const pid_t old = busOwnerProcess();
+    if (old <= 0 || !ask(QStringLiteral("Quit")))
+        return false;
+    QDeadlineTimer deadline(m_restartTimeoutMs);
+    while (!processEnded(old)) {
+        if (deadline.hasExpired()) {
+            *error = SkinTexts::notEnded.arg(name());
+            return false;
+        }
+        QThread::msleep(20);
+    }
+    *error = SkinTexts::notStarted.arg(name());
+    if (!QProcess::startDetached(QStringLiteral("audacious"), arguments))
+        return false;
+    while (!SessionBus::nameHasOwner(busName).value_or(false)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    error->clear();
+    return true;
 }
 
 QString AudaciousPlayer::skinListHint() const

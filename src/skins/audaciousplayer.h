@@ -3,10 +3,13 @@
 
 #include "skins/mediaplayer.h"
 
+#include <optional>
+
 namespace kv {
 
 // Audacious: skins in $XDG_DATA_HOME/audacious/Skins, the choice in [skins] skin= of
-// $XDG_CONFIG_HOME/audacious/config, and while it runs, its own D-Bus interface.
+// $XDG_CONFIG_HOME/audacious/config, and while it runs, its own D-Bus interface, which can
+// also show a new skin at once.
 class AudaciousPlayer : public MediaPlayer
 {
 public:
@@ -16,11 +19,27 @@ public:
     QString skinsFolder() const override;
     bool showsSkins() const override;
     bool selectInSettings(const QString &skinFolder, QString *error) override;
-    bool selectInRunningPlayer(const QString &skinFolder, QString *error) override;
+    RunningChoice selectInRunningPlayer(const QString &skinFolder, QString *error) override;
+    bool canRestart() const override;
+    bool restart(QString *error) override;
     QString skinListHint() const override;
     QString classicInterfaceHint() const override;
 
     QString configFolder() const;
+
+    // The interface a running Audacious uses, as it answers on its bus. It runs in GTK mode
+    // (Debian's default) or in Qt mode (-Q, or use_qt in its config), each with its own pair
+    // of interfaces: the classic one and the other.
+    struct Interface
+    {
+        bool qt = false;
+        bool classic = false;
+    };
+    static std::optional<Interface> runningInterface();
+
+private:
+    // How long a restart waits for the player to end and to be back.
+    int m_restartTimeoutMs = 10000;
 };
 
 } // namespace kv

@@ -16,11 +16,17 @@ public:
     QString skinsFolder() const override;
     bool showsSkins() const override;
     bool selectInSettings(const QString &skinFolder, QString *error) override;
-    bool selectInRunningPlayer(const QString &skinFolder, QString *error) override;
+    RunningChoice selectInRunningPlayer(const QString &skinFolder, QString *error) override;
+    bool canRestart() const override;
+    bool restart(QString *error) override;
     QString skinListHint() const override;
     QString classicInterfaceHint() const override;
 
     QString settingsFile() const;
+
+private:
+    // How long a restart waits for the player to end and to be back.
+    int m_restartTimeoutMs = 10000;
 };
 
 } // namespace kv

@@ -22,11 +22,14 @@ struct SkinInspection
     QByteArray preview; // for Skin: the main window picture as stored (BMP or PNG bytes)
 };
 
-// The result of using a skin: one Chinese line per player, or the advice to install one.
+// The result of using a skin: one Chinese paragraph per player, or the advice to install one.
 struct SkinUseReport
 {
     bool anyPlayerGotIt = false;
     QStringList lines;
+    // The running players (by name) that got the skin for their next start and can be
+    // restarted now to show it: the notice offers each a button, never more.
+    QStringList restartOffers;
 };
 
 // Recognises downloaded skins and hands them to the media players that use classic skins.
@@ -38,9 +41,16 @@ public:
     virtual ~SkinUse() = default;
     virtual SkinInspection inspect(const QString &path) const = 0;
     virtual SkinUseReport use(const QString &path) = 0;
+    // Restarts a player a report offered, on the user's word: one Chinese line saying how it
+    // went. Bounded like use().
+    virtual QString restart(const QString &player)
+    {
+        Q_UNUSED(player);
+        return {};
+    }
 };
 
-// The players installed on this machine (Audacious, Qmmp), found afresh on each use.
+// The players installed on this machine (Audacious, Qmmp, VLC), found afresh on each use.
 std::unique_ptr<SkinUse> makeSkinUse();
 
 } // namespace kv

@@ -19,9 +19,14 @@ public:
 
     SkinInspection inspect(const QString &path) const override;
     SkinUseReport use(const QString &path) override;
+    QString restart(const QString &player) override;
+
+    // A path as the user reads it: below the home, as ~/...
+    static QString displayPath(const QString &path);
 
 private:
-    QString useWith(MediaPlayer &player, const SkinArchive &archive, const QString &folderName, bool *gotIt);
+    QString useWith(MediaPlayer &player, const SkinArchive &archive, const QString &folderName, bool *gotIt,
+                    bool *restartable);
 
     std::vector<MediaPlayer *> m_players;
     SkinArchiveLimits m_limits;

@@ -17,10 +17,13 @@ inline const QString linkEntry = QStringLiteral("含有链接或特殊文件。"
 inline const QString encryptedEntry = QStringLiteral("含有加密的文件。");
 inline const QString duplicateEntry = QStringLiteral("含有会写到同一个文件的重复条目。");
 
-// One line per player; %1 is the player's name.
+// One paragraph per player; %1 is the player's name.
 inline const QString selectedNextStart = QStringLiteral("%1：皮肤已安装并选用，下次启动 %1 时显示。");
-inline const QString selectedRunning =
-    QStringLiteral("%1：皮肤已安装并选用，%1 下次启动时显示；也可以现在在 %1 的%2中选用它。");
+inline const QString shownNow = QStringLiteral("%1：皮肤已安装，现在就显示在 %1 上。");
+inline const QString selectedRunning = QStringLiteral("%1：皮肤已安装并选用，%1 正在运行，下次启动时显示。");
+// Follow selectedRunning: what the user can do to see it now.
+inline const QString restartOffer = QStringLiteral("点「立即重新启动 %1」可以马上看到它，播放列表不变。");
+inline const QString pickNow = QStringLiteral("也可以在 %1 的%2中选用它。");
 inline const QString installedOnly =
     QStringLiteral("%1：皮肤已安装到 %2；%1 正在运行，请在 %1 的%3中选用它。");
 inline const QString notInstalled = QStringLiteral("%1：皮肤没有装好：%2");
@@ -35,6 +38,13 @@ inline const QString audaciousClassicOn =
 inline const QString qmmpSkinList = QStringLiteral("「设置」→「外观」→「皮肤」");
 inline const QString qmmpClassicOn =
     QStringLiteral("打开「设置」，在「插件」→「用户界面」中选「皮肤化用户界面」。");
+
+// After the user asked for a restart.
+inline const QString restartLabel = QStringLiteral("立即重新启动 %1");
+inline const QString restarted = QStringLiteral("%1 已重新启动，显示新皮肤。");
+inline const QString notRestarted = QStringLiteral("%1 没有重新启动：%2");
+inline const QString notEnded = QStringLiteral("%1 没有退出。");
+inline const QString notStarted = QStringLiteral("%1 无法启动。");
 
 // Reasons a player step failed.
 inline const QString folderFailed = QStringLiteral("无法写入皮肤文件夹 %1。");

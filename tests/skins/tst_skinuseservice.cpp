@@ -20,13 +20,15 @@ namespace {
 class FakePlayer : public kv::MediaPlayer
 {
 public:
-    enum class Running { No, TellsOverBus, NoWayToTell, DoesNotAnswer };
+    enum class Running { No, ShowsAtOnce, KeepsForNextStart, NoWayToTell, DoesNotAnswer };
 
     QString playerName = QStringLiteral("Player");
     bool installed = true;
     Running running = Running::No;
     bool classic = true;
     bool settingsFail = false;
+    bool restartable = false;
+    bool restartFails = false;
     QString folder;
     QStringList calls;
 
@@ -42,13 +44,28 @@ public:
             *error = QStringLiteral("settings broken");
         return !settingsFail;
     }
-    bool selectInRunningPlayer(const QString &skinFolder, QString *error) override
+    RunningChoice selectInRunningPlayer(const QString &skinFolder, QString *error) override
     {
         calls << QStringLiteral("running ") + skinFolder;
         error->clear();
-        if (running == Running::DoesNotAnswer)
+        switch (running) {
+        case Running::ShowsAtOnce:
+            return RunningChoice::Shown;
+        case Running::KeepsForNextStart:
+            return RunningChoice::NextStart;
+        case Running::DoesNotAnswer:
             *error = QStringLiteral("no answer");
-        return running == Running::TellsOverBus;
+            return RunningChoice::Failed;
+        default:
+            return RunningChoice::NoWay;
+        }
+    }
+    bool canRestart() const override { return restartable; }
+    bool restart(QString *error) override
+    {
+        calls << QStringLiteral("restart");
+        *error = restartFails ? QStringLiteral("would not end") : QString();
+        return !restartFails;
     }
     QString skinListHint() const override { return QStringLiteral("<list>"); }
     QString classicInterfaceHint() const override { return QStringLiteral("<classic>"); }
@@ -69,6 +86,10 @@ private slots:
     void onePlayer();
     void onePlayerOfTwoFails();
     void noPlayerInstalled();
+    void restartOnTheUsersWord_data();
+    void restartOnTheUsersWord();
+    void pathsBelowTheHomeAreShort_data();
+    void pathsBelowTheHomeAreShort();
     void notASkinTouchesNoPlayer_data();
     void notASkinTouchesNoPlayer();
 
@@ -91,41 +112,51 @@ void TestSkinUseService::onePlayer_data()
     QTest::addColumn<bool>("settingsFail");
     QTest::addColumn<bool>("folderFails");
     QTest::addColumn<bool>("gotIt");
+    QTest::addColumn<bool>("restartOffered");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("call");
 
     const QString folder = QStringLiteral("%1/Skins/Blue");
     QTest::newRow("not running: chosen in its settings")
-        << FakePlayer::Running::No << true << false << false << true
+        << FakePlayer::Running::No << true << false << false << true << false
         << Texts::selectedNextStart.arg(QStringLiteral("Player")) << QStringLiteral("settings ") + folder;
-    QTest::newRow("running: told over its bus")
-        << FakePlayer::Running::TellsOverBus << true << false << false << true
-        << Texts::selectedRunning.arg(QStringLiteral("Player"), QStringLiteral("<list>"))
+    QTest::newRow("running: shown at once")
+        << FakePlayer::Running::ShowsAtOnce << true << false << false << true << false
+        << Texts::shownNow.arg(QStringLiteral("Player")) << QStringLiteral("running ") + folder;
+    QTest::newRow("running: kept for its next start, a restart offered")
+        << FakePlayer::Running::KeepsForNextStart << true << false << false << true << true
+        << Texts::selectedRunning.arg(QStringLiteral("Player")) + Texts::restartOffer.arg(QStringLiteral("Player"))
+               + Texts::pickNow.arg(QStringLiteral("Player"), QStringLiteral("<list>"))
+        << QStringLiteral("running ") + folder;
+    QTest::newRow("running: kept for its next start, no restart possible")
+        << FakePlayer::Running::KeepsForNextStart << true << false << false << true << false
+        << Texts::selectedRunning.arg(QStringLiteral("Player"))
+               + Texts::pickNow.arg(QStringLiteral("Player"), QStringLiteral("<list>"))
         << QStringLiteral("running ") + folder;
     QTest::newRow("running, no way to tell it: installed, where to pick it")
-        << FakePlayer::Running::NoWayToTell << true << false << false << true
+        << FakePlayer::Running::NoWayToTell << true << false << false << true << false
         << Texts::installedOnly.arg(QStringLiteral("Player"), folder, QStringLiteral("<list>"))
         << QStringLiteral("running ") + folder;
     QTest::newRow("running, does not answer")
-        << FakePlayer::Running::DoesNotAnswer << true << false << false << true
+        << FakePlayer::Running::DoesNotAnswer << true << false << false << true << false
         << Texts::notSelected.arg(QStringLiteral("Player"), folder, QStringLiteral("no answer"))
         << QStringLiteral("running ") + folder;
     QTest::newRow("settings cannot be written")
-        << FakePlayer::Running::No << true << true << false << true
+        << FakePlayer::Running::No << true << true << false << true << false
         << Texts::notSelected.arg(QStringLiteral("Player"), folder, QStringLiteral("settings broken"))
         << QStringLiteral("settings ") + folder;
     QTest::newRow("classic interface off: still chosen, and how to turn it on")
-        << FakePlayer::Running::No << false << false << false << true
+        << FakePlayer::Running::No << false << false << false << true << false
         << Texts::selectedNextStart.arg(QStringLiteral("Player"))
                + Texts::classicOff.arg(QStringLiteral("Player"), QStringLiteral("<classic>"))
         << QStringLiteral("settings ") + folder;
-    QTest::newRow("running, classic interface off: told, shows at its next start")
-        << FakePlayer::Running::TellsOverBus << false << false << false << true
-        << Texts::selectedNextStart.arg(QStringLiteral("Player"))
+    QTest::newRow("running, classic interface off: kept, how to turn it on, no restart")
+        << FakePlayer::Running::KeepsForNextStart << false << false << false << true << false
+        << Texts::selectedRunning.arg(QStringLiteral("Player"))
                + Texts::classicOff.arg(QStringLiteral("Player"), QStringLiteral("<classic>"))
         << QStringLiteral("running ") + folder;
     QTest::newRow("skin folder cannot be made")
-        << FakePlayer::Running::No << true << false << true << false
+        << FakePlayer::Running::No << true << false << true << false << false
         << Texts::notInstalled.arg(QStringLiteral("Player"), Texts::folderFailed.arg(QStringLiteral("%1/blocked/Skins")))
         << QString();
 }
@@ -137,6 +168,7 @@ void TestSkinUseService::onePlayer()
     QFETCH(bool, settingsFail);
     QFETCH(bool, folderFails);
     QFETCH(bool, gotIt);
+    QFETCH(bool, restartOffered);
     QFETCH(QString, line);
     QFETCH(QString, call);
 
@@ -144,6 +176,8 @@ void TestSkinUseService::onePlayer()
     player.running = running;
     player.classic = classic;
     player.settingsFail = settingsFail;
+    // Offered only where a restart would show the skin.
+    player.restartable = !QByteArray(QTest::currentDataTag()).contains("no restart possible");
     player.folder = m_dir->filePath(QStringLiteral("Skins"));
     if (folderFails) {
         QFile blocker(m_dir->filePath(QStringLiteral("blocked")));
@@ -154,6 +188,7 @@ void TestSkinUseService::onePlayer()
     const SkinUseReport report = service.use(m_skin);
     QCOMPARE(report.anyPlayerGotIt, gotIt);
     QCOMPARE(report.lines, QStringList{line.arg(m_dir->path())});
+    QCOMPARE(report.restartOffers, restartOffered ? QStringList{QStringLiteral("Player")} : QStringList());
     QCOMPARE(player.calls, call.isEmpty() ? QStringList() : QStringList{call.arg(m_dir->path())});
     QCOMPARE(QFile::exists(m_dir->filePath(QStringLiteral("Skins/Blue/main.bmp"))), !folderFails);
 }
@@ -189,6 +224,78 @@ void TestSkinUseService::noPlayerInstalled()
     QVERIFY(!report.anyPlayerGotIt);
     QCOMPARE(report.lines, QStringList{Texts::noPlayer});
     QVERIFY(!QFile::exists(absent.folder));
+}
+
+void TestSkinUseService::restartOnTheUsersWord_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("restarted") << true << false << QStringLiteral("Player") << Texts::restarted.arg(QStringLiteral("Player"))
+                               << QStringList{QStringLiteral("restart")};
+    QTest::newRow("would not end") << true << true << QStringLiteral("Player")
+                                   << Texts::notRestarted.arg(QStringLiteral("Player"), QStringLiteral("would not end"))
+                                   << QStringList{QStringLiteral("restart")};
+    // Ended by the user meanwhile: nothing is started in its place.
+    QTest::newRow("no longer running") << false << false << QStringLiteral("Player")
+                                       << Texts::notRestarted.arg(QStringLiteral("Player"), Texts::notEnded.arg(QStringLiteral("Player")))
+                                       << QStringList();
+    QTest::newRow("a player that is not there") << true << false << QStringLiteral("Other") << QString() << QStringList();
+}
+
+void TestSkinUseService::restartOnTheUsersWord()
+{
+    QFETCH(bool, running);
+    QFETCH(bool, fails);
+    QFETCH(QString, asked);
+    QFETCH(QString, line);
+    QFETCH(QStringList, calls);
+    FakePlayer player;
+    player.folder = m_dir->filePath(QStringLiteral("Skins"));
+    player.running = running ? FakePlayer::Running::KeepsForNextStart : FakePlayer::Running::No;
+    player.restartable = true;
+    player.restartFails = fails;
+    SkinUseService service({&player});
+    QCOMPARE(service.restart(asked), line);
+    QCOMPARE(player.calls, calls);
+}
+
+void TestSkinUseService::pathsBelowTheHomeAreShort_data()
+{
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("below the home") << QStringLiteral("/home/li") << QStringLiteral("/home/li/.qmmp/skins/Blue")
+                                    << QStringLiteral("~/.qmmp/skins/Blue");
+    QTest::newRow("the home itself") << QStringLiteral("/home/li") << QStringLiteral("/home/li") << QStringLiteral("~");
+    QTest::newRow("a name that only begins like it") << QStringLiteral("/home/li") << QStringLiteral("/home/lily/Blue")
+                                                     << QStringLiteral("/home/lily/Blue");
+    QTest::newRow("elsewhere") << QStringLiteral("/home/li") << QStringLiteral("/usr/share/Blue") << QStringLiteral("/usr/share/Blue");
+    QTest::newRow("home is the root") << QStringLiteral("/") << QStringLiteral("/srv/Blue") << QStringLiteral("/srv/Blue");
+}
+
+void TestSkinUseService::pathsBelowTheHomeAreShort()
+{
+    QFETCH(QString, home);
+    QFETCH(QString, path);
+    QFETCH(QString, shown);
+    const QByteArray saved = qgetenv("HOME");
+    qputenv("HOME", home.toUtf8());
+    const QString result = SkinUseService::displayPath(path);
+    qputenv("HOME", saved);
+    QCOMPARE(result, shown);
+
+    // And so in a player's line.
+    qputenv("HOME", m_dir->path().toUtf8());
+    FakePlayer player;
+    player.folder = m_dir->filePath(QStringLiteral("Skins"));
+    player.running = FakePlayer::Running::NoWayToTell;
+    const SkinUseReport report = SkinUseService({&player}).use(m_skin);
+    qputenv("HOME", saved);
+    QCOMPARE(report.lines, QStringList{Texts::installedOnly.arg(QStringLiteral("Player"), QStringLiteral("~/Skins/Blue"),
+                                                                QStringLiteral("<list>"))});
 }
 
 void TestSkinUseService::notASkinTouchesNoPlayer_data()
