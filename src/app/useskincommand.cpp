@@ -2,15 +2,18 @@
 #include "app/useskincommand.h"
 
 #include "app/texts.h"
-#include "skins/sessionbus.h"
+#include "skins/entrynames.h"
 #include "skins/skinuse.h"
 #include "skins/texts.h"
+#include "system/sessionbus.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <QDir>
+#include <QFile>
 #include <QTextStream>
-#include <QUrl>
 
+#include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kv {
@@ -26,6 +29,27 @@ void notifyDesktop(const QStringList &lines)
                        AppTexts::useSkinSummary, lines.join(QLatin1Char('\n')).toHtmlEscaped());
 }
 
+// The file's name as the bytes it was given: Qt decodes arguments as UTF-8, and a name in
+// GBK (what unzip and 7z leave from a Chinese archive) would not survive that.
+QByteArray givenBytes(int argc, char *argv[], const QString &file)
+{
+    QByteArray given;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--use-skin") == 0 && i + 1 < argc)
+            given = argv[++i];
+        else if (std::strncmp(argv[i], "--use-skin=", 11) == 0)
+            given = argv[i] + 11;
+    }
+    if (given.isNull() || QFile::decodeName(given) != file)
+        given = QFile::encodeName(file);
+    // A file manager may hand over a file: address.
+    if (given.startsWith("file://"))
+        given = QByteArray::fromPercentEncoding(given.mid(int(std::strlen("file://"))));
+    if (!given.startsWith('/'))
+        given = QFile::encodeName(QDir::currentPath()) + '/' + given;
+    return given;
+}
+
 } // namespace
 
 int runUseSkinCommand(int argc, char *argv[], QString file)
@@ -38,15 +62,14 @@ int runUseSkinCommand(int argc, char *argv[], QString file)
         err << AppTexts::useSkinUsage << Qt::endl;
         return 1;
     }
-    // A file manager may hand over a file: address.
-    if (file.startsWith(QLatin1String("file://")))
-        file = QUrl(file).toLocalFile();
-    if (!QFileInfo(file).isFile()) {
-        err << SkinTexts::fileMissing.arg(file) << Qt::endl;
+    const QByteArray path = givenBytes(argc, argv, file);
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        err << SkinTexts::fileMissing.arg(EntryNames::displayName(path)) << Qt::endl;
         return 1;
     }
     const std::unique_ptr<SkinUse> skins = makeSkinUse();
-    const SkinUseReport report = skins->use(QFileInfo(file).absoluteFilePath());
+    const SkinUseReport report = skins->use(skins->inspect(path));
     QTextStream &lines = report.anyPlayerGotIt ? out : err;
     for (const QString &line : report.lines)
         lines << line << Qt::endl;

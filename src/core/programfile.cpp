@@ -1,15 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "programfile.h"
 
-#include <QFile>
+#include "system/regularfile.h"
+
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QSet>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kv {
 
@@ -137,32 +133,10 @@ bool ProgramFile::isProgram(const QString &fileName, const QByteArray &head)
 bool ProgramFile::isProgram(const QString &path)
 {
     // Opened without waiting (a FIFO in its place), and read only when it is a regular file.
-    int fd = -1;
-    do {
-        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return true;
     QByteArray head;
-    struct stat st = {};
-    bool readable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (readable) {
-        head.resize(HeadBytes);
-        qsizetype got = 0;
-        while (got < head.size()) {
-            const ssize_t n = ::read(fd, head.data() + got, size_t(head.size() - got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                readable = false;
-            if (n <= 0)
-                break;
-            got += n;
-        }
-        head.truncate(got);
-    }
-    ::close(fd);
-    return !readable || isProgram(path, head);
+    if (RegularFile::readStart(path, HeadBytes, &head) != RegularFile::Status::Ok)
+        return true;
+    return isProgram(path, head);
 }
 
 } // namespace kv

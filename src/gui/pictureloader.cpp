@@ -2,7 +2,7 @@
 #include "pictureloader.h"
 
 #include "core/platformerror.h"
-#include "settings/posixfile.h"
+#include "system/regularfile.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -37,10 +37,10 @@ Picture PictureLoader::load(const QString &path)
         return fromReader(QImageReader(path));
     // Read without waiting and within a bound, so that a FIFO, a device or a huge file in a
     // picture's place fails like a missing one instead of hanging the window.
-    std::optional<QByteArray> bytes = PosixFile::readRegular(path, MaxPictureFileSize);
-    if (!bytes)
+    QByteArray bytes;
+    if (RegularFile::read(path, MaxPictureFileSize, &bytes) != RegularFile::Status::Ok)
         throw PlatformError("no picture file");
-    QBuffer buffer(&*bytes);
+    QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     // The content says what it is; the name's suffix only for formats without a signature.
     QByteArray format = QImageReader::imageFormat(&buffer);

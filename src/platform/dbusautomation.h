@@ -17,9 +17,10 @@ namespace kv {
 // The launch announcement runs before the window appears, so every step of it is bounded by
 // the time-out, connecting to the bus included: creation (connect, register, the two
 // questions) gets one time limit and each call another. libdbus cannot cancel a blocking
-// connect or call, so each step runs on a worker thread of its own that is abandoned when
-// the time is up; an abandoned step finishes on its own later, touches nothing but its own
-// connection and never goes on to the next step.
+// connect or call, so each step runs on a worker thread of its own (the bottom layer's
+// SessionBus and BoundedWork) that is abandoned when the time is up; an abandoned step
+// finishes on its own later, touches nothing but its own connection and never goes on to the
+// next step.
 class DBusAutomation : public AutomationPort
 {
 public:
@@ -52,7 +53,8 @@ public:
 
     std::unique_ptr<AutomationObject> createObject(const QString &className) override;
 
-    // Whether a creation found the bus silent: it did not answer in time at all.
+    // Whether a creation of this object found the bus silent: it did not answer in time at
+    // all. Only a record: the next creation asks the bus again.
     bool busWasSilent() const { return m_busSilent; }
     // The session bus as libdbus would find it.
     static QString sessionBusAddress();

@@ -2,7 +2,7 @@
 #include "instancelock.h"
 
 #include "core/platformerror.h"
-#include "settings/posixfile.h"
+#include "system/uniquefd.h"
 
 #include <QDir>
 #include <QFile>

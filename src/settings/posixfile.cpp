@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "posixfile.h"
 
-#include <QFile>
-
-#include <algorithm>
-#include <utility>
+#include "system/regularfile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -28,70 +25,15 @@ bool writeAll(int fd, const QByteArray &data)
 
 } // namespace
 
-PosixFile::Fd::~Fd()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
 bool PosixFile::read(const char *path, Contents &out, qsizetype maxSize)
 {
     out = Contents();
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-    const Fd fd(retryOnEintr([&] { return ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); }));
-    if (fd.get() < 0)
+    const RegularFile::Status status = RegularFile::read(path, maxSize, &out.data, &out.st);
+    if (status == RegularFile::Status::Missing)
         return errno == ENOENT;
-    out.exists = true;
-    if (::fstat(fd.get(), &out.st) != 0)
-        return false;
-    if (!S_ISREG(out.st.st_mode)) {
-        errno = S_ISDIR(out.st.st_mode) ? EISDIR : EINVAL;
-        return false;
-    }
-    if (out.st.st_size > maxSize) {
-        errno = EFBIG;
-        return false;
-    }
-    // One byte more than the size shows at once whether the file grew since fstat. A file
-    // rewritten in place may grow a little; one that grows without end, or beyond maxSize, is
-    // given up on.
-    const qsizetype size = qsizetype(out.st.st_size);
-    const qsizetype limit = std::min(2 * size + (64 << 10), maxSize + 1);
-    out.data = QByteArray(size + 1, Qt::Uninitialized);
-    qsizetype got = 0;
-    for (;;) {
-        if (got == out.data.size()) {
-            if (got >= limit) {
-                out.data = QByteArray();
-                errno = EFBIG;
-                return false;
-            }
-            out.data.resize(std::min(limit, got + got / 2 + 4096));
-        }
-        const ssize_t n = retryOnEintr([&] { return ::read(fd.get(), out.data.data() + got, size_t(out.data.size() - got)); });
-        if (n < 0) {
-            out.data = QByteArray();
-            return false;
-        }
-        if (n == 0)
-            break;
-        got += n;
-    }
-    if (got > maxSize) {
-        out.data = QByteArray();
-        errno = EFBIG;
-        return false;
-    }
-    out.data.truncate(got);
-    return true;
-}
-
-std::optional<QByteArray> PosixFile::readRegular(const QString &path, qsizetype maxSize)
-{
-    Contents contents;
-    if (path.isEmpty() || !read(QFile::encodeName(path).constData(), contents, maxSize) || !contents.exists)
-        return std::nullopt;
-    return std::move(contents.data);
+    // It exists once it could be opened, whatever it is.
+    out.exists = out.st.st_mode != 0;
+    return status == RegularFile::Status::Ok;
 }
 
 QByteArray PosixFile::folderOf(const QByteArray &path)

@@ -1,26 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QByteArray>
-#include <QString>
+#include "system/uniquefd.h"
 
-#include <cerrno>
+#include <QByteArray>
+
 #include <optional>
 
 #include <sys/stat.h>
 
 namespace kv {
-
-// Repeats a system call for as long as a signal interrupts it.
-template<typename Call>
-auto retryOnEintr(Call call)
-{
-    for (;;) {
-        const auto result = call();
-        if (result != -1 || errno != EINTR)
-            return result;
-    }
-}
 
 // The file side of the profile functions: whole-file reads that never block or run away, and
 // atomic replacement under a folder lock. Failures leave errno set.
@@ -34,20 +23,6 @@ public:
         QByteArray data;
     };
 
-    // An open descriptor, closed when it goes out of scope.
-    class Fd
-    {
-    public:
-        explicit Fd(int fd = -1) : m_fd(fd) {}
-        ~Fd();
-        Fd(const Fd &) = delete;
-        Fd &operator=(const Fd &) = delete;
-        int get() const { return m_fd; }
-
-    private:
-        int m_fd;
-    };
-
     // No file the program reads is near this size; a bigger one is refused unread.
     static constexpr qsizetype DefaultMaxSize = qsizetype(64) << 20;
 
@@ -55,9 +30,6 @@ public:
     // device or a folder is refused without waiting for it, and so is a file larger than
     // maxSize (EFBIG) or one that keeps growing while it is read.
     static bool read(const char *path, Contents &out, qsizetype maxSize = DefaultMaxSize);
-    // The same for the program's other files: the bytes of a regular file of at most maxSize,
-    // nothing for anything else (missing, FIFO, device, folder, too big).
-    static std::optional<QByteArray> readRegular(const QString &path, qsizetype maxSize);
 
     // The file a write must replace: a symlink is followed so that the link itself survives.
     static std::optional<QByteArray> resolveLinks(QByteArray path);

@@ -155,7 +155,7 @@ BOOL WritePrivateProfileStringA(const char *lpAppName, const char *lpKeyName, co
         return 0;
     }
     // The lock lives on the folder: the file itself is replaced by every write.
-    const PosixFile::Fd dir(PosixFile::openLockedFolder(PosixFile::folderOf(*target)));
+    const UniqueFd dir(PosixFile::openLockedFolder(PosixFile::folderOf(*target)));
     if (dir.get() < 0)
         return 0;
 

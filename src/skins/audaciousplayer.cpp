@@ -3,9 +3,9 @@
 
 #include "skins/configtext.h"
 #include "skins/playerprocesses.h"
-#include "skins/safefile.h"
-#include "skins/sessionbus.h"
 #include "skins/texts.h"
+#include "system/sessionbus.h"
+#include "system/regularfile.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -23,35 +23,24 @@ namespace kv {
 namespace {
 
 const QString busName = QStringLiteral("org.atheme.audacious");
-const QString objectPath = QStringLiteral("/org/atheme/audacious");
 
-std::optional<QVariantList> ask(const QString &method, const std::vector<SessionBus::Argument> &arguments = {})
+BusReply ask(const std::string &method, std::vector<BusValue> arguments = {})
 {
-    return SessionBus::call(busName, objectPath, busName, method, arguments);
+    const std::string name = busName.toStdString();
+    return SessionBus::call({name, "/org/atheme/audacious", name, method, std::move(arguments)});
 }
 
 // Whether a plugin is on; nothing when this Audacious has no such plugin (the other mode's)
 // or did not answer.
-std::optional<bool> pluginEnabled(const QString &plugin)
+std::optional<bool> pluginEnabled(const std::string &plugin)
 {
-    const std::optional<QVariantList> reply = ask(QStringLiteral("PluginIsEnabled"), {plugin});
-    if (!reply || reply->isEmpty())
-        return std::nullopt;
-    return reply->first().toBool();
+    const BusReply reply = ask("PluginIsEnabled", {plugin});
+    return reply.answered() ? reply.firstBool() : std::nullopt;
 }
 
-bool enablePlugin(const QString &plugin, bool on)
+bool enablePlugin(const std::string &plugin, bool on)
 {
-    return ask(QStringLiteral("PluginEnable"), {plugin, on}).has_value();
-}
-
-// The process that owns Audacious' bus name, or 0.
-pid_t busOwnerProcess()
-{
-    const std::optional<QVariantList> reply =
-        SessionBus::call(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"), {busName});
-    return reply && !reply->isEmpty() ? pid_t(reply->first().toUInt()) : 0;
+    return ask("PluginEnable", {plugin, on}).answered();
 }
 
 // Gone, or ended and waiting for its parent to notice.
@@ -59,7 +48,7 @@ bool processEnded(pid_t pid)
 {
     QByteArray stat;
     if (::kill(pid, 0) != 0
-        || SafeFile::read(QStringLiteral("/proc/%1/stat").arg(pid), 4096, &stat) != SafeFile::Status::Ok)
+        || RegularFile::read(QStringLiteral("/proc/%1/stat").arg(pid), 4096, &stat) != RegularFile::Status::Ok)
         return true;
     const int end = stat.lastIndexOf(')');
     return end >= 0 && stat.mid(end + 2, 1) == "Z";
@@ -119,9 +108,9 @@ QString AudaciousPlayer::skinsFolder() const
 
 std::optional<AudaciousPlayer::Interface> AudaciousPlayer::runningInterface()
 {
-    if (const std::optional<bool> classic = pluginEnabled(QStringLiteral("skins")))
+    if (const std::optional<bool> classic = pluginEnabled("skins"))
         return Interface{false, *classic};
-    if (const std::optional<bool> classic = pluginEnabled(QStringLiteral("skins-qt")))
+    if (const std::optional<bool> classic = pluginEnabled("skins-qt"))
         return Interface{true, *classic};
     return std::nullopt;
 }
@@ -137,8 +126,8 @@ bool AudaciousPlayer::showsSkins() const
     // with "iface <plugin path>" and hold "enabled 1" for the one in use. The classic
     // interface is skins.so (GTK) or skins-qt.so. Never started: its default, not classic.
     QByteArray registry;
-    if (SafeFile::read(configFolder() + QStringLiteral("/plugin-registry"), 4 * 1024 * 1024, &registry)
-        != SafeFile::Status::Ok)
+    if (RegularFile::read(configFolder() + QStringLiteral("/plugin-registry"), 4 * 1024 * 1024, &registry)
+        != RegularFile::Status::Ok)
         return false;
     bool inClassic = false;
     for (const QByteArray &line : registry.split('\n')) {
@@ -159,40 +148,49 @@ bool AudaciousPlayer::selectInSettings(const QString &skinFolder, QString *error
                                 skinFolder.toUtf8(), error);
 }
 
-MediaPlayer::RunningChoice AudaciousPlayer::selectInRunningPlayer(const QString &skinFolder, QString *error)
+MediaPlayer::Told AudaciousPlayer::selectInRunningPlayer(const QString &skinFolder, QString *error)
 {
     // A player busy at start-up answers within the bus's deadline; a frozen one must not hold
     // the user.
-    if (!ask(QStringLiteral("ConfigSet"), {QStringLiteral("skins"), QStringLiteral("skin"), skinFolder})) {
+    const BusReply reply = SessionBus::call({busName.toStdString(), "/org/atheme/audacious", busName.toStdString(),
+                                             "ConfigSet", {std::string("skins"), std::string("skin"),
+                                                           SessionBus::toWire(skinFolder)}});
+    error->clear();
+    // Sent and not answered: a player that wakes carries it out.
+    if (reply.outcome == BusReply::Outcome::Unanswered)
+        return Told::MayFollow;
+    if (!reply.answered()) {
         *error = SkinTexts::playerNoAnswer.arg(name());
-        return RunningChoice::Failed;
+        return Told::Failed;
     }
     // The new skin alone changes nothing on screen: the classic interface shows it once it
     // is made anew, by turning the other interface on and the classic one on again. Turning
     // the classic one off instead would end Audacious.
     const std::optional<Interface> interface = runningInterface();
     if (!interface || !interface->classic)
-        return RunningChoice::NextStart;
-    const QString other = interface->qt ? QStringLiteral("qtui") : QStringLiteral("gtkui");
-    const QString classic = interface->qt ? QStringLiteral("skins-qt") : QStringLiteral("skins");
-    // In Qt mode Audacious crashes when its last window goes while no other plugin holds
-    // its Qt side; its tray icon does, for the moment of the switch.
-    const QString guard = QStringLiteral("statusicon-qt");
+        return Told::Chosen;
+    const std::string other = interface->qt ? "qtui" : "gtkui";
+    const std::string classic = interface->qt ? "skins-qt" : "skins";
+    // In Qt mode Audacious crashes when its last window goes while nothing else holds its
+    // Qt side; its tray icon does, for the moment of the switch.
+    const std::string guard = "statusicon-qt";
     bool guardWasOn = false;
     if (interface->qt) {
         const std::optional<bool> on = pluginEnabled(guard);
         if (!on || (!*on && (!enablePlugin(guard, true) || !pluginEnabled(guard).value_or(false))))
-            return RunningChoice::NextStart;
+            return Told::Chosen;
         guardWasOn = *on;
     }
     const bool switched = enablePlugin(other, true) && enablePlugin(classic, true);
     if (interface->qt && !guardWasOn)
         enablePlugin(guard, false);
-    const std::optional<QVariantList> chosen = ask(QStringLiteral("ConfigGet"), {QStringLiteral("skins"), QStringLiteral("skin")});
-    if (switched && pluginEnabled(classic).value_or(false) && chosen && chosen->value(0).toString() == skinFolder)
-        return RunningChoice::Shown;
+    if (switched && pluginEnabled(classic).value_or(false)
+        && ask("ConfigGet", {std::string("skins"), std::string("skin")}).firstString()
+               == SessionBus::toWire(skinFolder))
+        return Told::Shown;
+    // Chosen, and kept for its next start, but its windows may be left as they were.
     *error = SkinTexts::playerNoAnswer.arg(name());
-    return RunningChoice::Failed;
+    return Told::Failed;
 }
 
 bool AudaciousPlayer::canRestart() const
@@ -205,19 +203,19 @@ bool AudaciousPlayer::restart(QString *error)
 {
     *error = SkinTexts::playerNoAnswer.arg(name());
     const std::optional<Interface> interface = runningInterface();
-    const std::optional<QVariantList> status = ask(QStringLiteral("Status"));
+    const std::optional<std::string> status = ask("Status").firstString();
     if (!interface || !status)
         return false;
     // It keeps its playlist and the place in the song itself; -p plays on where it was.
     QStringList arguments;
     if (interface->qt)
         arguments << QStringLiteral("-Q");
-    if (status->value(0).toString() == QLatin1String("playing"))
+    if (*status == "playing")
         arguments << QStringLiteral("-p");
     // It writes its settings and playlists as it ends, after it has left the bus: the new
     // one starts once the process has gone.
-    const pid_t old = busOwnerProcess();
-    if (old <= 0 || !ask(QStringLiteral("Quit")))
+    const pid_t old = pid_t(SessionBus::ownerProcess(busName).value_or(0));
+    if (old <= 0 || !ask("Quit").answered())
         return false;
     QDeadlineTimer deadline(m_restartTimeoutMs);
     while (!processEnded(old)) {
@@ -247,6 +245,28 @@ QString AudaciousPlayer::skinListHint() const
 QString AudaciousPlayer::classicInterfaceHint() const
 {
     return SkinTexts::audaciousClassicOn;
+}
+
+QStringList AudaciousPlayer::requiredPictures() const
+{
+    // Audacious 4.2 (both interfaces) says "Skin does not contain a "cbuttons" pixmap" for
+    // each of these it misses, and shows its default skin. Without balance it uses volume's
+    // picture, without eq_ex it draws the equaliser without it.
+    return {QStringLiteral("main"),     QStringLiteral("cbuttons"), QStringLiteral("titlebar"),
+            QStringLiteral("shufrep"),  QStringLiteral("text"),     QStringLiteral("volume"),
+            QStringLiteral("monoster"), QStringLiteral("playpaus"), QStringLiteral("nums_ex|numbers"),
+            QStringLiteral("posbar"),   QStringLiteral("pledit"),   QStringLiteral("eqmain")};
+}
+
+QString AudaciousPlayer::defaultSkinFolder() const
+{
+    // Its data lies beside its program: /usr/bin/audacious, /usr/share/audacious.
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("audacious"));
+    if (program.isEmpty())
+        return {};
+    const QString folder = QFileInfo(program).canonicalFilePath().section(QLatin1Char('/'), 0, -3)
+                           + QStringLiteral("/share/audacious/Skins/Default");
+    return QFileInfo(folder).isDir() ? folder : QString();
 }
 
 } // namespace kv

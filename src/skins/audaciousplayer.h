@@ -8,8 +8,7 @@
 namespace kv {
 
 // Audacious: skins in $XDG_DATA_HOME/audacious/Skins, the choice in [skins] skin= of
-// $XDG_CONFIG_HOME/audacious/config, and while it runs, its own D-Bus interface, which can
-// also show a new skin at once.
+// $XDG_CONFIG_HOME/audacious/config, and while it runs, its own D-Bus interface.
 class AudaciousPlayer : public MediaPlayer
 {
 public:
@@ -19,11 +18,13 @@ public:
     QString skinsFolder() const override;
     bool showsSkins() const override;
     bool selectInSettings(const QString &skinFolder, QString *error) override;
-    RunningChoice selectInRunningPlayer(const QString &skinFolder, QString *error) override;
+    Told selectInRunningPlayer(const QString &skinFolder, QString *error) override;
     bool canRestart() const override;
     bool restart(QString *error) override;
     QString skinListHint() const override;
     QString classicInterfaceHint() const override;
+    QStringList requiredPictures() const override;
+    QString defaultSkinFolder() const override;
 
     QString configFolder() const;
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "skins/configtext.h"
 
-#include "skins/safefile.h"
 #include "skins/texts.h"
+#include "system/regularfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,40 +44,41 @@ QByteArray ConfigText::withValue(const QByteArray &text, const QByteArray &secti
     const QByteArray header = '[' + section + ']';
     const QByteArray entry = key + '=' + value;
 
-    int sectionStart = -1;
+    // Audacious and Qmmp both read the whole file and keep the last value they meet: a section
+    // given twice is one section, and of a key given twice the later line counts. So the last
+    // line of the key in any copy of the section is the one to change.
+    int lastSection = -1;
+    int lastSectionEnd = -1;
+    int found = -1;
     for (int i = 0; i < lines.size(); ++i) {
-        if (lines[i].trimmed() == header) {
-            sectionStart = i;
-            break;
+        if (lines[i].trimmed() != header)
+            continue;
+        int end = i + 1;
+        while (end < lines.size() && !isSectionLine(lines[end]))
+            ++end;
+        for (int k = i + 1; k < end; ++k) {
+            if (isKeyLine(lines[k], key))
+                found = k;
         }
+        lastSection = i;
+        lastSectionEnd = end;
+        i = end - 1;
     }
-    if (sectionStart < 0) {
+    if (found >= 0) {
+        lines[found] = entry;
+    } else if (lastSection < 0) {
         if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
             lines << QByteArray();
         lines << header << entry;
     } else {
-        int end = sectionStart + 1;
-        while (end < lines.size() && !isSectionLine(lines[end]))
-            ++end;
-        int found = -1;
-        for (int i = sectionStart + 1; i < end; ++i) {
-            if (isKeyLine(lines[i], key)) {
-                found = i;
-                break;
-            }
-        }
-        if (found >= 0) {
-            lines[found] = entry;
-        } else {
-            // After the section's last line that holds something, before any blank lines.
-            int insertAt = end;
-            while (insertAt > sectionStart + 1 && lines[insertAt - 1].trimmed().isEmpty())
-                --insertAt;
-            lines.insert(insertAt, entry);
-        }
+        // After the section's last line that holds something, before any blank lines.
+        int insertAt = lastSectionEnd;
+        while (insertAt > lastSection + 1 && lines[insertAt - 1].trimmed().isEmpty())
+            --insertAt;
+        lines.insert(insertAt, entry);
     }
     QByteArray result = lines.join('\n');
-    if (endedWithNewline || sectionStart < 0 || text.isEmpty())
+    if (endedWithNewline || lastSection < 0 || text.isEmpty())
         result += '\n';
     return result;
 }
@@ -85,14 +86,16 @@ QByteArray ConfigText::withValue(const QByteArray &text, const QByteArray &secti
 QByteArray ConfigText::valueOf(const QByteArray &text, const QByteArray &section, const QByteArray &key)
 {
     const QByteArray header = '[' + section + ']';
+    // The last one, as the players read it.
     bool inSection = false;
+    QByteArray value;
     for (const QByteArray &line : text.split('\n')) {
         if (isSectionLine(line))
             inSection = line.trimmed() == header;
         else if (inSection && isKeyLine(line, key))
-            return line.mid(line.indexOf('=') + 1).trimmed();
+            value = line.mid(line.indexOf('=') + 1).trimmed();
     }
-    return {};
+    return value;
 }
 
 QByteArray ConfigText::settingsString(const QString &value)
@@ -128,12 +131,12 @@ bool ConfigText::setValue(const QString &path, const QByteArray &section, const 
                           const QByteArray &value, QString *error)
 {
     QByteArray text;
-    const SafeFile::Status status = SafeFile::read(path, maxSettingsSize, &text);
-    if (status != SafeFile::Status::Ok && status != SafeFile::Status::Missing) {
+    const RegularFile::Status status = RegularFile::read(path, maxSettingsSize, &text);
+    if (status != RegularFile::Status::Ok && status != RegularFile::Status::Missing) {
         *error = SkinTexts::settingsUnreadable.arg(path);
         return false;
     }
-    if (status == SafeFile::Status::Ok) {
+    if (status == RegularFile::Status::Ok) {
         struct stat info {};
         const QByteArray name = QFile::encodeName(path);
         // root may write anything; a file without any write bit was still meant to stay.
@@ -149,7 +152,7 @@ bool ConfigText::setValue(const QString &path, const QByteArray &section, const 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (status == SafeFile::Status::Ok)
+    if (status == RegularFile::Status::Ok)
         file.setPermissions(QFile::permissions(path));
     file.write(withValue(text, section, key, value));
     if (!file.commit())

@@ -11,11 +11,13 @@ namespace kv {
 class ConfigText
 {
 public:
-    // text with "key=value" in [section]: replaced where it is, else added at the end of the
-    // section, else in a new section at the end.
+    // text with "key=value" in [section]: replaced where the players read it (the key's last
+    // line in any copy of the section), else added at the end of the section's last copy,
+    // else in a new section at the end. Other copies of the key stay as they were.
     static QByteArray withValue(const QByteArray &text, const QByteArray &section,
                                 const QByteArray &key, const QByteArray &value);
-    // The raw value of key in [section], or null when it is not there.
+    // The raw value of key in [section] that the players read (its last), or null when it is
+    // not there.
     static QByteArray valueOf(const QByteArray &text, const QByteArray &section, const QByteArray &key);
     // A string as QSettings writes it into an INI file, readable by Qt 5 and Qt 6 alike.
     static QByteArray settingsString(const QString &value);

@@ -2,10 +2,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace kv {
-
-class SkinArchive;
 
 // One media player that uses classic skins, as the skin service needs to know it. The real
 // adapters read and write the player's own files and ask the running player; test doubles
@@ -13,30 +12,26 @@ class SkinArchive;
 class MediaPlayer
 {
 public:
-    // What telling a running player came to.
-    enum class RunningChoice {
-        Shown,     // on its windows now
-        NextStart, // chosen, and kept: it shows at the player's next start
-        NoWay,     // the player cannot be told
-        Failed,    // it could have been told, but was not (the error says why)
-    };
-
     virtual ~MediaPlayer() = default;
     virtual QString name() const = 0;
     virtual bool isInstalled() const = 0;
     // Running for this user's settings: a running player writes its settings when it ends.
     virtual bool isRunning() const = 0;
     virtual QString skinsFolder() const = 0;
-    // Puts the skin where the player finds it, in the form it reads; the installed skin's
-    // path, or empty with *error set. Folder players unpack it into skinsFolder().
-    virtual QString install(const SkinArchive &archive, const QString &name, QString *error);
-    // Whether the player's present interface shows skins at all (asked of the running player
-    // where it can tell).
+    // Whether the player's present interface shows skins at all.
     virtual bool showsSkins() const = 0;
     // Chooses the skin in the settings file of a player that is not running.
-    virtual bool selectInSettings(const QString &skin, QString *error) = 0;
-    // Chooses the skin through the running player.
-    virtual RunningChoice selectInRunningPlayer(const QString &skin, QString *error) = 0;
+    virtual bool selectInSettings(const QString &skinFolder, QString *error) = 0;
+    // How telling a running player ended.
+    enum class Told {
+        Shown,       // it took the skin and shows it on its windows now
+        Chosen,      // it took the skin, and shows it at its next start
+        NoWay,       // it has no way to be told
+        Failed,      // it was not told, or refused (*error says why)
+        MayFollow,   // asked, with no answer in time: it may still take it when it answers again
+    };
+    // Chooses the skin through a running player.
+    virtual Told selectInRunningPlayer(const QString &skinFolder, QString *error) = 0;
     // Whether the running player can be ended and started again by restart(), to show a skin
     // chosen for its next start.
     virtual bool canRestart() const { return false; }
@@ -51,6 +46,11 @@ public:
     // in its own Chinese menu names.
     virtual QString skinListHint() const = 0;
     virtual QString classicInterfaceHint() const = 0;
+    // The pictures (base names; "a|b" for either) without which the player refuses a skin and
+    // shows its own instead; empty for a player that fills any gap itself.
+    virtual QStringList requiredPictures() const { return {}; }
+    // The player's own default skin on this machine, to complete a skin from; empty if none.
+    virtual QString defaultSkinFolder() const { return {}; }
 };
 
 } // namespace kv

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "skins/playerprocesses.h"
 
-#include "skins/safefile.h"
+#include "system/regularfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,8 +41,8 @@ bool PlayerProcesses::anyRunning(const QStringList &programNames,
         if (!programNames.contains(QFileInfo(exe).fileName()))
             continue;
         QByteArray environ;
-        if (SafeFile::read(proc.filePath(pid + QStringLiteral("/environ")), 1024 * 1024, &environ)
-            != SafeFile::Status::Ok)
+        if (RegularFile::read(proc.filePath(pid + QStringLiteral("/environ")), 1024 * 1024, &environ)
+            != RegularFile::Status::Ok)
             continue;
         QProcessEnvironment environment;
         for (const QByteArray &item : environ.split('\0')) {

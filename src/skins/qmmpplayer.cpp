@@ -3,8 +3,8 @@
 
 #include "skins/configtext.h"
 #include "skins/playerprocesses.h"
-#include "skins/safefile.h"
 #include "skins/texts.h"
+#include "system/regularfile.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -60,7 +60,7 @@ bool QmmpPlayer::showsSkins() const
 {
     // Qmmp keeps its interface in [Ui] current_plugin: "skinned" (its default) or "qsui".
     QByteArray settings;
-    if (SafeFile::read(settingsFile(), 8 * 1024 * 1024, &settings) != SafeFile::Status::Ok)
+    if (RegularFile::read(settingsFile(), 8 * 1024 * 1024, &settings) != RegularFile::Status::Ok)
         return true;
     const QByteArray plugin = ConfigText::valueOf(settings, "Ui", "current_plugin");
     return plugin.isEmpty() || plugin == "skinned";
@@ -72,11 +72,11 @@ bool QmmpPlayer::selectInSettings(const QString &skinFolder, QString *error)
                                 ConfigText::settingsString(skinFolder), error);
 }
 
-MediaPlayer::RunningChoice QmmpPlayer::selectInRunningPlayer(const QString &skinFolder, QString *error)
+MediaPlayer::Told QmmpPlayer::selectInRunningPlayer(const QString &skinFolder, QString *error)
 {
     // Nothing tells a running Qmmp to change its skin, but it keeps a skin_path written
     // meanwhile when it ends, and shows it at its next start.
-    return selectInSettings(skinFolder, error) ? RunningChoice::NextStart : RunningChoice::Failed;
+    return selectInSettings(skinFolder, error) ? Told::Chosen : Told::Failed;
 }
 
 bool QmmpPlayer::canRestart() const

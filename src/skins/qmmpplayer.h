@@ -16,7 +16,7 @@ public:
     QString skinsFolder() const override;
     bool showsSkins() const override;
     bool selectInSettings(const QString &skinFolder, QString *error) override;
-    RunningChoice selectInRunningPlayer(const QString &skinFolder, QString *error) override;
+    Told selectInRunningPlayer(const QString &skinFolder, QString *error) override;
     bool canRestart() const override;
     bool restart(QString *error) override;
     QString skinListHint() const override;

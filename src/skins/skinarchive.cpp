@@ -1,94 +1,190 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "skins/skinarchive.h"
 
-#include "skins/safefile.h"
+#include "skins/entrynames.h"
 #include "skins/texts.h"
+#include "system/regularfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QImage>
 #include <QList>
+#include <QSet>
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <locale.h>
 #include <unistd.h>
 
 namespace kv {
 
 namespace {
 
-struct Entry
-{
-    QString name; // normalised: '/'-separated, no empty, "." or ".." parts
-    bool isDir = false;
-};
-
-// One pass over an archive: libarchive's reader on a descriptor opened safely.
-class Reader
+// libarchive hands out names in the thread's locale: stored bytes as they are, names that
+// the archive marks as Unicode (the zip's UTF-8 flag, Info-ZIP's Unicode path field, 7z,
+// RAR) converted to its code set. Under a C locale those would be lost, so the reading
+// thread uses C.UTF-8 meanwhile, whatever the process's locale is.
+class Utf8Locale
 {
 public:
-    Reader(const QString &path, qint64 maxArchiveSize)
+    Utf8Locale()
     {
-        SafeFile::Status status = SafeFile::Status::Ok;
-        m_fd = SafeFile::openRegular(path, maxArchiveSize, &status);
-        if (m_fd < 0)
-            return;
-        struct stat info {};
-        ::fstat(m_fd, &info);
-        m_size = info.st_size;
-        m_archive = archive_read_new();
-        archive_read_support_format_zip(m_archive);
-        if (archive_read_open_fd(m_archive, m_fd, 65536) != ARCHIVE_OK) {
-            archive_read_free(m_archive);
-            m_archive = nullptr;
-        }
+        static const locale_t utf8 = newlocale(LC_ALL_MASK, "C.UTF-8", locale_t(nullptr));
+        if (utf8)
+            m_previous = uselocale(utf8);
     }
-    ~Reader()
+    ~Utf8Locale()
     {
-        if (m_archive)
-            archive_read_free(m_archive);
-        if (m_fd >= 0)
-            ::close(m_fd);
+        if (m_previous)
+            uselocale(m_previous);
     }
-    Reader(const Reader &) = delete;
-    Reader &operator=(const Reader &) = delete;
-
-    archive *get() const { return m_archive; }
-    qint64 size() const { return m_size; }
-
-    // The next entry, or nullptr at the end; *damaged tells an end that is an error.
-    archive_entry *next(bool *damaged)
-    {
-        archive_entry *entry = nullptr;
-        const int result = archive_read_next_header(m_archive, &entry);
-        *damaged = result != ARCHIVE_OK && result != ARCHIVE_EOF && result != ARCHIVE_WARN;
-        return result == ARCHIVE_OK || result == ARCHIVE_WARN ? entry : nullptr;
-    }
+    Utf8Locale(const Utf8Locale &) = delete;
+    Utf8Locale &operator=(const Utf8Locale &) = delete;
 
 private:
-    int m_fd = -1;
-    qint64 m_size = 0;
-    archive *m_archive = nullptr;
+    locale_t m_previous = locale_t(nullptr);
 };
 
-QString rawName(archive_entry *entry)
+enum class State { Ok, Undecodable, Damaged, Unread };
+
+struct Item
 {
-    if (const char *utf8 = archive_entry_pathname_utf8(entry))
-        return QString::fromUtf8(utf8);
-    if (const char *local = archive_entry_pathname(entry))
-        return QString::fromLocal8Bit(local);
-    return {};
+    QByteArray raw;
+    QString name; // decoded, '/'-separated, no empty, "." or ".." parts; empty when it leaves
+    bool isDir = false;
+    bool isFile = false;
+    QByteArray data;
+    State state = State::Unread;
+};
+
+enum class End { Complete, NotAnArchive, Damaged };
+
+struct Level
+{
+    QList<Item> items;
+    End end = End::Complete;
+};
+
+// What the whole file has cost so far, nested archives included, and the first hostile
+// thing found in it.
+struct Budget
+{
+    explicit Budget(const SkinArchiveLimits &l, qint64 size)
+        : limits(l)
+        , archiveSize(size)
+    {
+    }
+    const SkinArchiveLimits &limits;
+    qint64 archiveSize = 0;
+    int entries = 0;
+    qint64 total = 0;
+    QString hostility;
+    bool stopped = false; // a limit was passed: nothing more is read
+    bool modern = false;
+
+    void hostile(const QString &why)
+    {
+        if (hostility.isEmpty())
+            hostility = why;
+    }
+};
+
+Level readLevel(const QByteArray &bytes, Budget &budget)
+{
+    Level level;
+    const Utf8Locale locale;
+    archive *reader = archive_read_new();
+    archive_read_support_format_zip(reader);
+    archive_read_support_format_7zip(reader);
+    archive_read_support_format_rar(reader);
+    archive_read_support_format_rar5(reader);
+    archive_read_support_format_tar(reader);
+    archive_read_support_filter_gzip(reader);
+    archive_read_support_filter_bzip2(reader);
+    archive_read_support_filter_xz(reader);
+    if (archive_read_open_memory(reader, bytes.constData(), size_t(bytes.size())) != ARCHIVE_OK) {
+        archive_read_free(reader);
+        level.end = End::NotAnArchive;
+        return level;
+    }
+    const int ceiling = budget.limits.maxEntries * 16;
+    QByteArray buffer(65536, Qt::Uninitialized);
+    int count = 0;
+    while (!budget.stopped) {
+        archive_entry *entry = nullptr;
+        const int result = archive_read_next_header(reader, &entry);
+        if (result == ARCHIVE_EOF)
+            break;
+        if (result != ARCHIVE_OK && result != ARCHIVE_WARN) {
+            level.end = count == 0 && archive_format(reader) == 0 ? End::NotAnArchive : End::Damaged;
+            break;
+        }
+        ++count;
+        if (++budget.entries > budget.limits.maxEntries)
+            budget.hostile(SkinTexts::tooManyEntries);
+        if (budget.entries > ceiling)
+            break;
+        Item item;
+        item.raw = archive_entry_pathname(entry);
+        const mode_t type = archive_entry_filetype(entry);
+        item.isDir = type == AE_IFDIR;
+        item.isFile = type == AE_IFREG;
+        if ((type != AE_IFREG && type != AE_IFDIR) || archive_entry_hardlink(entry) || archive_entry_symlink(entry))
+            budget.hostile(SkinTexts::linkEntry);
+        else if (archive_entry_is_encrypted(entry))
+            budget.hostile(SkinTexts::encryptedEntry);
+        else if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > budget.limits.maxUnpackedSize)
+            budget.hostile(SkinTexts::tooLarge);
+        else if (item.isFile && budget.hostility.isEmpty())
+            item.state = State::Ok;
+        // Sizes in headers may lie: what counts is what comes out.
+        while (item.state == State::Ok) {
+            const la_ssize_t got = archive_read_data(reader, buffer.data(), size_t(buffer.size()));
+            if (got == 0)
+                break;
+            if (got < 0) {
+                // libarchive says EILSEQ (its "file format" error) for a method it cannot decode,
+                // and warns of a bad checksum at the end of the data.
+                item.state = archive_errno(reader) == EILSEQ && got != ARCHIVE_WARN
+                                 ? State::Undecodable
+                                 : State::Damaged;
+                if (got == ARCHIVE_FATAL)
+                    level.end = End::Damaged;
+                break;
+            }
+            budget.total += got;
+            if (budget.total > budget.limits.maxUnpackedSize) {
+                budget.hostile(SkinTexts::tooLarge);
+                budget.stopped = true;
+            } else if (budget.total > budget.limits.ratioFloor
+                       && budget.total > budget.limits.maxRatio * budget.archiveSize) {
+                budget.hostile(SkinTexts::tooCompressed);
+                budget.stopped = true;
+            }
+            if (budget.stopped) {
+                item.state = State::Unread;
+                break;
+            }
+            item.data.append(buffer.constData(), got);
+        }
+        level.items << item;
+        if (level.end == End::Damaged)
+            break;
+    }
+    archive_read_free(reader);
+    return level;
 }
 
-// Skins made on Windows may use backslashes; they separate folders there, so they do here.
+// Windows separates folders with backslashes too; names are split only once decoded.
 // Returns false for a name that leaves the folder it is unpacked into.
-bool normalise(const QString &raw, QString *name)
+bool normalise(const QString &decoded, QString *name)
 {
-    QString text = raw;
+    QString text = decoded;
     text.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (text.isEmpty() || text.startsWith(QLatin1Char('/'))
         || (text.size() >= 2 && text.at(1) == QLatin1Char(':')))
@@ -104,274 +200,363 @@ bool normalise(const QString &raw, QString *name)
     return true;
 }
 
-bool isMainPicture(const QString &fileName)
+void decodeNames(Level &level, Budget &budget)
 {
-    const QString folded = fileName.toCaseFolded();
-    return folded == QLatin1String("main.bmp") || folded == QLatin1String("main.png");
-}
-
-// The folder of the archive that holds the skin ("" for the top level), or null.
-QString skinRoot(const QList<Entry> &entries)
-{
-    QStringList folders;
-    for (const Entry &entry : entries) {
-        if (entry.isDir)
-            continue;
-        const QStringList parts = entry.name.split(QLatin1Char('/'));
-        if (parts.size() == 1 && isMainPicture(parts[0]))
-            return QStringLiteral("");
-        if (parts.size() == 2 && isMainPicture(parts[1])
-            && !folders.contains(parts[0], Qt::CaseInsensitive))
-            folders << parts[0];
+    QList<QByteArray> raw;
+    for (const Item &item : std::as_const(level.items))
+        raw << item.raw;
+    const EntryNames names(raw);
+    int unnamed = 0;
+    for (Item &item : level.items) {
+        const QString decoded = item.raw.isEmpty() ? SkinTexts::unnamedEntry.arg(++unnamed) : names.decode(item.raw);
+        if (!normalise(decoded, &item.name)) {
+            item.name.clear();
+            budget.hostile(SkinTexts::badName);
+        }
     }
-    return folders.size() == 1 ? folders[0] : QString();
 }
 
-// The name of an entry inside the skin's folder, or null when it lies outside.
-QString insideRoot(const QString &name, const QString &root)
+QString fileNameOf(const QString &path)
 {
-    if (root.isEmpty())
-        return name;
-    const QString prefix = root + QLatin1Char('/');
-    return name.startsWith(prefix) ? name.mid(prefix.size()) : QString();
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-// The main picture inside the skin's folder: main.bmp before main.png.
-QString mainPictureName(const QList<Entry> &entries, const QString &root)
+QString folderOf(const QString &path)
 {
-    QString found;
-    for (const Entry &entry : entries) {
-        const QString inside = insideRoot(entry.name, root);
-        if (entry.isDir || inside.contains(QLatin1Char('/')) || !isMainPicture(inside))
-            continue;
-        if (found.isEmpty() || inside.toCaseFolded() == QLatin1String("main.bmp"))
-            found = entry.name;
-    }
-    return found;
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString(QLatin1String("")) : path.left(slash);
 }
 
-// Two entries land on the same file when their names are equal without regard to case, or
-// when one would have to be a folder and a file at once.
-class LandingPlaces
+// What the Mac's archiver and Windows' Explorer leave beside a skin.
+bool isLitter(const QString &folded)
 {
-public:
-    bool add(const Entry &entry)
+    return folded.startsWith(QLatin1String("__macosx/")) || folded.contains(QLatin1String("/__macosx/"))
+           || fileNameOf(folded) == QLatin1String("thumbs.db") || fileNameOf(folded) == QLatin1String("desktop.ini");
+}
+
+bool isMainPicture(const QString &folded)
+{
+    const QString name = fileNameOf(folded);
+    return name == QLatin1String("main.bmp") || name == QLatin1String("main.png");
+}
+
+bool isInside(const QString &folded, const QString &folder)
+{
+    return folder.isEmpty() || folded.startsWith(folder + QLatin1Char('/'));
+}
+
+QString withoutExtension(const QString &name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
+struct SkinFile
+{
+    QString path; // inside the skin's folder, spelled as the first entry of it spelled it
+    QByteArray data;
+    State state = State::Ok;
+};
+
+struct Skin
+{
+    QString name;
+    QList<SkinFile> files;
+    QByteArray preview;
+    QString previewName;
+    SkinPictures pictures;
+    State state = State::Ok;
+    int order = -1; // the entry of the level it begins at
+};
+
+// The skins of one archive, in archive order: each folder that holds a main picture, at any
+// depth, with what is inside it (but not inside a deeper skin's folder). Names equal without
+// regard to case are one file and the later entry wins, as a Windows unzip leaves them.
+QList<Skin> skinsOf(const Level &level, QList<int> *outside)
+{
+    struct Found
     {
-        const QStringList parts = entry.name.toCaseFolded().split(QLatin1Char('/'));
-        QString path;
-        for (int i = 0; i + 1 < parts.size(); ++i) {
-            path += (i ? QStringLiteral("/") : QString()) + parts[i];
-            if (m_isDir.value(path, true) == false)
-                return false;
-            m_isDir.insert(path, true);
-        }
-        const QString full = parts.join(QLatin1Char('/'));
-        const auto existing = m_isDir.constFind(full);
-        if (existing != m_isDir.constEnd() && (!entry.isDir || !existing.value()))
-            return false;
-        m_isDir.insert(full, entry.isDir);
-        return true;
-    }
-
-private:
-    QHash<QString, bool> m_isDir;
-};
-
-// Headers only: which entries there are and whether any is hostile. Reading stops at a hard
-// ceiling so that an archive of a million names costs little.
-struct Survey
-{
-    QList<Entry> entries;
-    QString hostility;
-    bool damaged = false;
-};
-
-Survey survey(const QString &path, const SkinArchiveLimits &limits)
-{
-    Survey result;
-    Reader reader(path, limits.maxArchiveSize);
-    if (!reader.get()) {
-        result.damaged = true;
-        return result;
-    }
-    LandingPlaces places;
-    int count = 0;
-    const int ceiling = limits.maxEntries * 16;
-    auto hostile = [&result](const QString &why) {
-        if (result.hostility.isEmpty())
-            result.hostility = why;
+        QString folder; // case-folded
+        Skin skin;
+        QHash<QString, int> fileIndex; // case-folded path inside -> index in files
     };
-    for (;;) {
-        bool damaged = false;
-        archive_entry *entry = reader.next(&damaged);
-        if (!entry) {
-            result.damaged = damaged;
-            break;
+    QList<Found> found;
+    QHash<QString, QString> spelling; // case-folded path -> its first spelling
+    for (const Item &item : level.items) {
+        if (item.name.isEmpty())
+            continue;
+        const QString folded = item.name.toCaseFolded();
+        const QStringList parts = item.name.split(QLatin1Char('/'));
+        QString path;
+        for (const QString &part : parts) {
+            path += (path.isEmpty() ? QString() : QStringLiteral("/")) + part;
+            const QString key = path.toCaseFolded();
+            if (!spelling.contains(key))
+                spelling.insert(key, path);
         }
-        if (++count > limits.maxEntries)
-            hostile(SkinTexts::tooManyEntries);
-        if (count > ceiling)
-            break;
-        Entry item;
-        const mode_t type = archive_entry_filetype(entry);
-        item.isDir = type == AE_IFDIR;
-        if (!normalise(rawName(entry), &item.name))
-            hostile(SkinTexts::badName);
-        else if (type != AE_IFREG && type != AE_IFDIR)
-            hostile(SkinTexts::linkEntry);
-        else if (archive_entry_hardlink(entry) || archive_entry_symlink(entry))
-            hostile(SkinTexts::linkEntry);
-        else if (archive_entry_is_encrypted(entry))
-            hostile(SkinTexts::encryptedEntry);
-        else if (!item.name.isEmpty() && !places.add(item))
-            hostile(SkinTexts::duplicateEntry);
-        else if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > limits.maxUnpackedSize)
-            hostile(SkinTexts::tooLarge);
-        if (!item.name.isEmpty())
-            result.entries << item;
-        archive_read_data_skip(reader.get());
+        if (item.isFile && !isLitter(folded) && isMainPicture(folded)) {
+            const QString folder = folderOf(folded);
+            const bool known = std::any_of(found.begin(), found.end(), [&](const Found &f) { return f.folder == folder; });
+            if (!known) {
+                Found skin;
+                skin.folder = folder;
+                skin.skin.name = folder.isEmpty() ? QString() : fileNameOf(spelling.value(folder));
+                found << skin;
+            }
+        }
     }
+    // The spelling of a path inside a skin's folder: each part as it was first spelled.
+    auto spelled = [&spelling](const QString &folded, const QString &folder) {
+        const QString full = spelling.value(folded);
+        return folder.isEmpty() ? full : full.mid(folder.size() + 1);
+    };
+    for (int i = 0; i < level.items.size(); ++i) {
+        const Item &item = level.items[i];
+        if (item.name.isEmpty() || item.isDir)
+            continue;
+        const QString folded = item.name.toCaseFolded();
+        Found *owner = nullptr;
+        if (!isLitter(folded)) {
+            for (Found &f : found) {
+                if (isInside(folded, f.folder) && (!owner || f.folder.size() > owner->folder.size()))
+                    owner = &f;
+            }
+        }
+        if (!owner) {
+            if (item.isFile)
+                *outside << i;
+            continue;
+        }
+        if (owner->skin.order < 0)
+            owner->skin.order = i;
+        const QString inside = owner->folder.isEmpty() ? folded : folded.mid(owner->folder.size() + 1);
+        const auto known = owner->fileIndex.constFind(inside);
+        if (known != owner->fileIndex.constEnd()) {
+            SkinFile &file = owner->skin.files[known.value()];
+            file.data = item.data;
+            file.state = item.state;
+        } else {
+            owner->fileIndex.insert(inside, int(owner->skin.files.size()));
+            owner->skin.files << SkinFile{spelled(folded, owner->folder), item.data, item.state};
+        }
+    }
+    QList<Skin> skins;
+    for (Found &f : found) {
+        // A file where a folder of the skin goes: the folder is kept, as its files need it.
+        QSet<QString> folders;
+        for (auto it = f.fileIndex.constBegin(); it != f.fileIndex.constEnd(); ++it) {
+            for (QString folder = folderOf(it.key()); !folder.isEmpty(); folder = folderOf(folder))
+                folders.insert(folder);
+        }
+        QList<SkinFile> files;
+        for (const SkinFile &file : std::as_const(f.skin.files)) {
+            if (!folders.contains(file.path.toCaseFolded()))
+                files << file;
+        }
+        f.skin.files = files;
+        for (const SkinFile &file : std::as_const(f.skin.files)) {
+            const QString folded = file.path.toCaseFolded();
+            if (file.state != State::Ok && f.skin.state == State::Ok)
+                f.skin.state = file.state;
+            if (folded.contains(QLatin1Char('/')))
+                continue;
+            if (folded.endsWith(QLatin1String(".bmp")) || folded.endsWith(QLatin1String(".png")))
+                f.skin.pictures.insert(file.path.toLower(), file.data);
+            if (!isMainPicture(folded))
+                continue;
+            if (f.skin.previewName.isEmpty() || folded == QLatin1String("main.bmp")) {
+                f.skin.previewName = file.path;
+                f.skin.preview = file.data;
+            }
+        }
+        skins << f.skin;
+    }
+    return skins;
+}
+
+bool isModern(const Level &level)
+{
+    return std::any_of(level.items.begin(), level.items.end(), [](const Item &item) {
+        return fileNameOf(item.name.toCaseFolded()) == QLatin1String("skin.xml");
+    });
+}
+
+// The skins of a level and of the archives inside it, in archive order.
+QList<Skin> collect(Level &level, Budget &budget, int depth, End *end)
+{
+    decodeNames(level, budget);
+    budget.modern = budget.modern || isModern(level);
+    QList<int> outside;
+    QList<Skin> skins = skinsOf(level, &outside);
+    *end = level.end;
+    if (depth >= budget.limits.maxNesting)
+        return skins;
+    QList<Skin> result = skins;
+    for (int index : std::as_const(outside)) {
+        const Item &item = level.items[index];
+        if (item.state != State::Ok || item.data.size() < 22 || budget.stopped)
+            continue;
+        Level inner = readLevel(item.data, budget);
+        if (inner.end == End::NotAnArchive)
+            continue;
+        End innerEnd = End::Complete;
+        QList<Skin> found = collect(inner, budget, depth + 1, &innerEnd);
+        if (found.isEmpty())
+            continue;
+        const QString name = withoutExtension(fileNameOf(item.name));
+        // An archive around one skin, its files in a folder of their own or not, is that skin.
+        if (found.size() == 1)
+            found[0].name = name;
+        for (Skin &skin : found) {
+            if (skin.name.isEmpty())
+                skin.name = name;
+            if (innerEnd == End::Damaged && skin.state == State::Ok)
+                skin.state = State::Damaged;
+        }
+        for (Skin &skin : found)
+            skin.order = index;
+        result << found;
+    }
+    // Each skin comes where its first entry is; an inner archive's where the archive is.
+    std::stable_sort(result.begin(), result.end(), [](const Skin &a, const Skin &b) { return a.order < b.order; });
     return result;
-}
-
-enum class Outcome { Done, Damaged, TooLarge, TooCompressed, WriteFailed };
-
-// Reads every entry's data, counting what really comes out (sizes in headers may lie).
-// For each regular file, sink(name, nullptr, 0) opens it, then receives its bytes.
-template<typename Sink>
-Outcome readAll(const QString &path, const SkinArchiveLimits &limits, Sink &&sink)
-{
-    Reader reader(path, limits.maxArchiveSize);
-    if (!reader.get())
-        return Outcome::Damaged;
-    qint64 total = 0;
-    QByteArray buffer(65536, Qt::Uninitialized);
-    for (;;) {
-        bool damaged = false;
-        archive_entry *entry = reader.next(&damaged);
-        if (!entry)
-            return damaged ? Outcome::Damaged : Outcome::Done;
-        QString name;
-        normalise(rawName(entry), &name);
-        const bool isFile = archive_entry_filetype(entry) == AE_IFREG;
-        if (!sink(name, isFile, nullptr, 0))
-            return Outcome::WriteFailed;
-        for (;;) {
-            const la_ssize_t got = archive_read_data(reader.get(), buffer.data(), buffer.size());
-            if (got < 0)
-                return Outcome::Damaged;
-            if (got == 0)
-                break;
-            total += got;
-            if (total > limits.maxUnpackedSize)
-                return Outcome::TooLarge;
-            if (total > limits.ratioFloor && total > limits.maxRatio * reader.size())
-                return Outcome::TooCompressed;
-            if (isFile && !sink(name, isFile, buffer.constData(), got))
-                return Outcome::WriteFailed;
-        }
-    }
-}
-
-SkinInspection refused(const QString &why)
-{
-    SkinInspection inspection;
-    inspection.verdict = SkinInspection::Verdict::Refused;
-    inspection.refusal = SkinTexts::refusedPrefix + why;
-    return inspection;
 }
 
 } // namespace
 
+struct SkinArchive::Content
+{
+    SkinInspection inspection;
+    QList<Skin> skins;
+};
+
 SkinArchive::SkinArchive(const QString &path, const SkinArchiveLimits &limits)
-    : m_path(path)
-    , m_limits(limits)
+    : SkinArchive(QFile::encodeName(path), limits)
 {
 }
+
+SkinArchive::SkinArchive(const QByteArray &nativePath, const SkinArchiveLimits &limits)
+    : m_content(std::make_unique<Content>())
+{
+    SkinInspection &inspection = m_content->inspection;
+    inspection.path = EntryNames::displayName(nativePath);
+    const QString shown = inspection.path;
+    QByteArray bytes;
+    const RegularFile::Status status = RegularFile::read(nativePath.constData(), limits.maxArchiveSize, &bytes);
+    if (status == RegularFile::Status::TooLarge) {
+        inspection.verdict = SkinInspection::Verdict::NotASkin;
+        inspection.reason = SkinTexts::notASkin.arg(shown);
+        return;
+    }
+    if (status != RegularFile::Status::Ok) {
+        inspection.verdict = SkinInspection::Verdict::NotAnArchive;
+        inspection.reason = SkinTexts::fileMissing.arg(shown);
+        return;
+    }
+    Budget budget(limits, bytes.size());
+    Level level = readLevel(bytes, budget);
+    if (level.end == End::NotAnArchive) {
+        inspection.verdict = SkinInspection::Verdict::NotAnArchive;
+        inspection.reason = SkinTexts::notAnArchive.arg(shown);
+        return;
+    }
+    End end = End::Complete;
+    QList<Skin> skins = collect(level, budget, 0, &end);
+    using Verdict = SkinInspection::Verdict;
+    auto verdict = [&inspection](Verdict v, const QString &reason) {
+        inspection.verdict = v;
+        inspection.reason = reason;
+    };
+    if (skins.isEmpty()) {
+        if (budget.modern)
+            verdict(Verdict::ModernSkin, SkinTexts::modernSkin.arg(shown));
+        else if (end == End::Damaged)
+            verdict(Verdict::Damaged, SkinTexts::damaged.arg(shown));
+        else
+            verdict(Verdict::NotASkin, SkinTexts::notASkin.arg(shown));
+        return;
+    }
+    if (!budget.hostility.isEmpty()) {
+        verdict(Verdict::Refused, SkinTexts::refusedPrefix + budget.hostility);
+        return;
+    }
+    if (end == End::Damaged) {
+        verdict(Verdict::Damaged, SkinTexts::damaged.arg(shown));
+        return;
+    }
+    for (const Skin &skin : std::as_const(skins)) {
+        if (skin.state == State::Undecodable) {
+            verdict(Verdict::UnknownMethod, SkinTexts::unknownMethod.arg(shown));
+            return;
+        }
+        if (skin.state != State::Ok) {
+            verdict(Verdict::Damaged, SkinTexts::damaged.arg(shown));
+            return;
+        }
+    }
+    // A main picture that is no picture (empty, a page, garbage) makes a player fall back to
+    // its own skin: such a skin is not offered.
+    QList<Skin> usable;
+    QString unusableName;
+    for (const Skin &skin : std::as_const(skins)) {
+        if (QImage::fromData(skin.preview).isNull())
+            unusableName = skin.previewName;
+        else
+            usable << skin;
+    }
+    if (usable.isEmpty()) {
+        verdict(Verdict::Unusable, SkinTexts::unusable.arg(shown, unusableName));
+        return;
+    }
+    inspection.verdict = usable.size() == 1 ? Verdict::Skin : Verdict::Pack;
+    inspection.preview = usable[0].preview;
+    inspection.pictures = usable[0].pictures;
+    for (const Skin &skin : std::as_const(usable))
+        inspection.skins << FoundSkin{skin.name, skin.preview, skin.pictures};
+    m_content->skins = usable;
+}
+
+SkinArchive::~SkinArchive() = default;
 
 SkinInspection SkinArchive::inspect() const
 {
-    const Survey found = survey(m_path, m_limits);
-    const QString root = skinRoot(found.entries);
-    // A damaged zip, or one without a main window picture, is an ordinary download.
-    if (root.isNull() || (found.damaged && found.hostility.isEmpty()))
-        return {};
-    if (!found.hostility.isEmpty())
-        return refused(found.hostility);
-
-    const QString mainName = mainPictureName(found.entries, root);
-    QByteArray preview;
-    const Outcome outcome = readAll(m_path, m_limits,
-                                    [&](const QString &name, bool, const char *data, qint64 size) {
-                                        if (data && name == mainName)
-                                            preview.append(data, size);
-                                        return true;
-                                    });
-    switch (outcome) {
-    case Outcome::TooLarge:
-        return refused(SkinTexts::tooLarge);
-    case Outcome::TooCompressed:
-        return refused(SkinTexts::tooCompressed);
-    case Outcome::Damaged:
-    case Outcome::WriteFailed:
-        return {};
-    case Outcome::Done:
-        break;
-    }
-    SkinInspection inspection;
-    inspection.verdict = SkinInspection::Verdict::Skin;
-    inspection.preview = preview;
-    return inspection;
+    return m_content->inspection;
 }
 
-bool SkinArchive::extractTo(const QString &dir) const
+int SkinArchive::skinCount() const
 {
-    if (inspect().verdict != SkinInspection::Verdict::Skin)
+    return int(m_content->skins.size());
+}
+
+bool SkinArchive::extractTo(int skin, const QString &dir) const
+{
+    if (skin < 0 || skin >= m_content->skins.size())
         return false;
-    const QString root = skinRoot(survey(m_path, m_limits).entries);
     const QDir target(dir);
-    int fd = -1;
-    auto closeFile = [&fd]() {
-        const bool ok = fd < 0 || ::close(fd) == 0;
-        fd = -1;
-        return ok;
-    };
-    auto sink = [&](const QString &name, bool isFile, const char *data, qint64 size) {
-        if (data) {
-            while (size > 0) {
-                const ssize_t written = ::write(fd, data, size);
-                if (written < 0 && errno == EINTR)
-                    continue;
-                if (written <= 0)
-                    return false;
-                data += written;
-                size -= written;
-            }
-            return true;
-        }
-        if (!closeFile())
-            return false;
-        const QString inside = insideRoot(name, root);
-        if (inside.isEmpty())
-            return true;
-        if (!isFile)
-            return target.mkpath(inside);
-        const int slash = inside.lastIndexOf(QLatin1Char('/'));
-        if (slash > 0 && !target.mkpath(inside.left(slash)))
+    for (const SkinFile &file : std::as_const(m_content->skins[skin].files)) {
+        const int slash = file.path.lastIndexOf(QLatin1Char('/'));
+        if (slash > 0 && !target.mkpath(file.path.left(slash)))
             return false;
         // The names were checked and only folders were made, so no link can redirect this.
-        const QByteArray file = QFile::encodeName(target.filePath(inside));
-        fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        return fd >= 0;
-    };
-    // Files outside the skin's folder are read but not written.
-    auto filtered = [&](const QString &name, bool isFile, const char *data, qint64 size) {
-        if (data && fd < 0)
-            return true;
-        return sink(name, isFile, data, size);
-    };
-    const Outcome outcome = readAll(m_path, m_limits, filtered);
-    return closeFile() && outcome == Outcome::Done;
+        const QByteArray name = QFile::encodeName(target.filePath(file.path));
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        const char *data = file.data.constData();
+        qint64 left = file.data.size();
+        while (left > 0) {
+            const ssize_t written = ::write(fd, data, size_t(left));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                break;
+            data += written;
+            left -= written;
+        }
+        if (::close(fd) != 0 || left > 0)
+            return false;
+    }
+    return true;
 }
 
 } // namespace kv

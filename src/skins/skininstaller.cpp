@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "skins/skininstaller.h"
 
-#include "skins/safefile.h"
 #include "skins/skinarchive.h"
 #include "skins/texts.h"
+#include "system/regularfile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -49,8 +49,8 @@ bool sameContent(const QString &unpacked, const QString &existing)
         if (name.endsWith(QLatin1Char('/')))
             continue;
         QByteArray a, b;
-        if (SafeFile::read(QDir(unpacked).filePath(name), limits.maxUnpackedSize, &a) != SafeFile::Status::Ok
-            || SafeFile::read(QDir(existing).filePath(name), limits.maxUnpackedSize, &b) != SafeFile::Status::Ok
+        if (RegularFile::read(QDir(unpacked).filePath(name), limits.maxUnpackedSize, &a) != RegularFile::Status::Ok
+            || RegularFile::read(QDir(existing).filePath(name), limits.maxUnpackedSize, &b) != RegularFile::Status::Ok
             || a != b)
             return false;
     }
@@ -69,7 +69,12 @@ bool renameNoReplace(const QString &from, const QString &to)
 
 QString SkinInstaller::folderName(const QString &downloadPath)
 {
-    QString name = QFileInfo(downloadPath).completeBaseName();
+    return folderNameOf(QFileInfo(downloadPath).completeBaseName());
+}
+
+QString SkinInstaller::folderNameOf(const QString &skinName)
+{
+    QString name = skinName;
     // The folder's path goes into the players' settings files line by line: a line break in
     // a file's name would write lines of its own there.
     name.removeIf([](QChar c) { return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format; });
@@ -80,15 +85,17 @@ QString SkinInstaller::folderName(const QString &downloadPath)
     return name.isEmpty() ? QStringLiteral("skin") : name;
 }
 
-QString SkinInstaller::install(const SkinArchive &archive, const QString &skinsFolder,
-                               const QString &name, QString *error)
+QString SkinInstaller::install(const SkinArchive &archive, int skin, const QString &skinsFolder,
+                               const QString &name, QString *error, const Preparation &prepare)
 {
     *error = SkinTexts::folderFailed.arg(skinsFolder);
     if (!QDir().mkpath(skinsFolder))
         return {};
     // Hidden, so that a player listing the folder meanwhile does not offer it.
     QTemporaryDir unpacked(QDir(skinsFolder).filePath(QStringLiteral(".kvvelmoria-XXXXXX")));
-    if (!unpacked.isValid() || !archive.extractTo(unpacked.path()))
+    if (!unpacked.isValid() || !archive.extractTo(skin, unpacked.path()))
+        return {};
+    if (prepare && !prepare(unpacked.path()))
         return {};
     QFile::setPermissions(unpacked.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                | QFileDevice::ExeOwner | QFileDevice::ReadGroup

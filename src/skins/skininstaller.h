@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace kv {
 
 class SkinArchive;
@@ -14,11 +16,23 @@ class SkinArchive;
 class SkinInstaller
 {
 public:
-    // The folder the skin is in, or an empty string with *error set.
-    static QString install(const SkinArchive &archive, const QString &skinsFolder,
-                           const QString &name, QString *error);
+    // Runs on the unpacked folder before it is put in place (to complete it for a player);
+    // false gives up.
+    using Preparation = std::function<bool(const QString &unpacked)>;
+
+    // Skin number `skin` of the archive, from what the archive checked. The folder the skin
+    // is in, or an empty string with *error set.
+    static QString install(const SkinArchive &archive, int skin, const QString &skinsFolder, const QString &name,
+                           QString *error, const Preparation &prepare = {});
+    static QString install(const SkinArchive &archive, const QString &skinsFolder, const QString &name,
+                           QString *error)
+    {
+        return install(archive, 0, skinsFolder, name, error);
+    }
     // The folder name for a downloaded file: its name without the extension.
     static QString folderName(const QString &downloadPath);
+    // The folder name for a skin of a pack, from its own name.
+    static QString folderNameOf(const QString &skinName);
 };
 
 } // namespace kv

@@ -5,6 +5,8 @@
 #include "skins/qmmpplayer.h"
 #include "skins/skinuseservice.h"
 
+#include <QFile>
+
 namespace kv {
 
 namespace {
@@ -24,6 +26,11 @@ private:
 };
 
 } // namespace
+
+SkinUseReport SkinUse::useFile(const QString &path)
+{
+    return use(inspect(QFile::encodeName(path)));
+}
 
 std::unique_ptr<SkinUse> makeSkinUse()
 {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -9,27 +11,55 @@
 
 namespace kv {
 
+// A skin's pictures (BMP, PNG) as stored in its folder, by their name in lower case
+// ("titlebar.bmp"): what its main window is drawn from.
+using SkinPictures = QHash<QString, QByteArray>;
+
+class SkinArchive;
+
+// One classic skin found in a downloaded file.
+struct FoundSkin
+{
+    QString name;          // its folder's name, or the inner archive's without extension; empty at the top
+    QByteArray preview;    // the main window picture as stored (BMP or PNG bytes)
+    SkinPictures pictures; // all of its pictures
+};
+
 // What a finished download is, as far as skins go.
 struct SkinInspection
 {
     enum class Verdict {
-        NotASkin, // not a zip, a damaged one, or a zip without a main window picture
-        Skin,     // a classic skin that can be installed
-        Refused,  // a zip that would be a skin but is hostile (traversal, bomb, links, ...)
+        NotASkin,      // an archive that holds no classic skin
+        Skin,          // one classic skin that can be installed
+        Refused,       // an archive that would be a skin but is hostile (traversal, bomb, links, ...)
+        Pack,          // several classic skins (folders, or .wsz inside): each is installed
+        NotAnArchive,  // any other file
+        Damaged,       // an archive that cannot be read to its end
+        ModernSkin,    // a Winamp modern skin (skin.xml, .wal), which no player here loads
+        UnknownMethod, // a skin packed with a compression the library cannot decode
+        Unusable,      // a skin whose main window picture is no picture
     };
     Verdict verdict = Verdict::NotASkin;
-    QString refusal;    // for Refused: one Chinese sentence saying why
-    QByteArray preview; // for Skin: the main window picture as stored (BMP or PNG bytes)
+    QString reason;        // for every verdict but Skin and Pack: one Chinese sentence saying why
+    QByteArray preview;    // for Skin and Pack: the (first) skin's main window picture
+    SkinPictures pictures; // for Skin and Pack: all of the (first) skin's pictures
+    QList<FoundSkin> skins;
+    QString path; // the file, readable (its name decoded for display)
+    // The archive as it was checked, for use(); null for a file that holds no usable skin.
+    std::shared_ptr<const SkinArchive> archive;
+
+    bool usable() const { return verdict == Verdict::Skin || verdict == Verdict::Pack; }
 };
 
-// The result of using a skin: one Chinese paragraph per player, or the advice to install one.
+// The result of using a skin: one Chinese line per player, or the advice to install one.
 struct SkinUseReport
 {
-    bool anyPlayerGotIt = false;
+    bool anyPlayerGotIt = false; // installed into at least one player
     QStringList lines;
+    bool anyPlayerSelected = false; // chosen in at least one player
     // The running players (by name) that got the skin for their next start and can be
     // restarted now to show it: the notice offers each a button, never more.
-    QStringList restartOffers;
+    QStringList restartOffers = {};
 };
 
 // Recognises downloaded skins and hands them to the media players that use classic skins.
@@ -39,8 +69,12 @@ class SkinUse
 {
 public:
     virtual ~SkinUse() = default;
-    virtual SkinInspection inspect(const QString &path) const = 0;
-    virtual SkinUseReport use(const QString &path) = 0;
+    // Opens and checks the file by the bytes of its name (a name in GBK opens too).
+    virtual SkinInspection inspect(const QByteArray &nativePath) const = 0;
+    // Installs what inspect() found, from what it read then: the file is not opened again.
+    virtual SkinUseReport use(const SkinInspection &inspection) = 0;
+    // Both at once, for a file used right away.
+    SkinUseReport useFile(const QString &path);
     // Restarts a player a report offered, on the user's word: one Chinese line saying how it
     // went. Bounded like use().
     virtual QString restart(const QString &player)
@@ -50,7 +84,7 @@ public:
     }
 };
 
-// The players installed on this machine (Audacious, Qmmp, VLC), found afresh on each use.
+// The players installed on this machine (Audacious, Qmmp), found afresh on each use.
 std::unique_ptr<SkinUse> makeSkinUse();
 
 } // namespace kv

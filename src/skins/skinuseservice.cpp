@@ -2,6 +2,7 @@
 #include "skins/skinuseservice.h"
 
 #include "skins/mediaplayer.h"
+#include "skins/skincompletion.h"
 #include "skins/skininstaller.h"
 #include "skins/texts.h"
 
@@ -17,37 +18,39 @@ SkinUseService::SkinUseService(std::vector<MediaPlayer *> players, const SkinArc
 {
 }
 
-SkinInspection SkinUseService::inspect(const QString &path) const
+SkinInspection SkinUseService::inspect(const QByteArray &nativePath) const
 {
-    return SkinArchive(path, m_limits).inspect();
+    auto archive = std::make_shared<const SkinArchive>(nativePath, m_limits);
+    SkinInspection inspection = archive->inspect();
+    if (inspection.usable())
+        inspection.archive = std::move(archive);
+    return inspection;
 }
 
-SkinUseReport SkinUseService::use(const QString &path)
+SkinUseReport SkinUseService::use(const SkinInspection &inspection)
 {
     SkinUseReport report;
-    const SkinArchive archive(path, m_limits);
-    const SkinInspection inspection = archive.inspect();
-    if (inspection.verdict == SkinInspection::Verdict::Refused) {
-        report.lines << inspection.refusal;
+    if (!inspection.usable() || !inspection.archive || inspection.archive->skinCount() == 0) {
+        report.lines << (inspection.reason.isEmpty() ? SkinTexts::notASkin.arg(inspection.path) : inspection.reason);
         return report;
     }
-    if (inspection.verdict == SkinInspection::Verdict::NotASkin) {
-        report.lines << SkinTexts::notASkin.arg(path);
-        return report;
-    }
-    const QString folderName = SkinInstaller::folderName(path);
     for (MediaPlayer *player : m_players) {
         if (!player->isInstalled())
             continue;
         bool gotIt = false;
+        bool selected = false;
         bool restartable = false;
-        report.lines << useWith(*player, archive, folderName, &gotIt, &restartable);
+        report.lines << useWith(*player, inspection, &gotIt, &selected, &restartable);
         report.anyPlayerGotIt = report.anyPlayerGotIt || gotIt;
+        report.anyPlayerSelected = report.anyPlayerSelected || selected;
         if (restartable)
             report.restartOffers << player->name();
     }
     if (report.lines.isEmpty())
         report.lines << SkinTexts::noPlayer;
+    else if (inspection.archive->skinCount() > 1 && report.anyPlayerGotIt)
+        report.lines.prepend(SkinTexts::packInstalled.arg(inspection.archive->skinCount())
+                                 .arg(SkinInstaller::folderNameOf(inspection.skins.value(0).name)));
     return report;
 }
 
@@ -76,46 +79,82 @@ QString SkinUseService::displayPath(const QString &path)
     return path;
 }
 
-QString SkinUseService::useWith(MediaPlayer &player, const SkinArchive &archive, const QString &folderName,
-                                bool *gotIt, bool *restartable)
+QString SkinUseService::useWith(MediaPlayer &player, const SkinInspection &inspection, bool *gotIt, bool *selected,
+                                bool *restartable)
 {
     const QString name = player.name();
+    const SkinArchive &archive = *inspection.archive;
+    // One skin is named after the download; the skins of a pack after their own names.
+    const bool pack = archive.skinCount() > 1;
     QString error;
-    const QString skin = player.install(archive, folderName, &error);
-    if (skin.isEmpty())
-        return SkinTexts::notInstalled.arg(name, error);
+    QString chosen;
+    QString chosenNote;
+    for (int skin = 0; skin < archive.skinCount(); ++skin) {
+        const QString folderName = pack ? SkinInstaller::folderNameOf(inspection.skins.value(skin).name)
+                                        : SkinInstaller::folderName(inspection.path);
+        // What the player cannot show without, taken from its own default skin as Winamp
+        // took it from its base skin; a skin it cannot show is not installed for it.
+        const SkinCompletion completion(player.requiredPictures(), player.defaultSkinFolder());
+        QStringList completed;
+        bool completable = true;
+        const QString folder = SkinInstaller::install(
+            archive, skin, player.skinsFolder(), folderName, &error, [&](const QString &unpacked) {
+                completable = completion.complete(unpacked, &completed);
+                return completable;
+            });
+        if (skin > 0)
+            continue;
+        if (!completable)
+            return SkinTexts::cannotShow.arg(name, completed.join(QStringLiteral("、")));
+        if (folder.isEmpty())
+            return SkinTexts::notInstalled.arg(name, error);
+        chosen = folder;
+        if (!completed.isEmpty())
+            chosenNote = SkinTexts::completed.arg(name, completed.join(QStringLiteral("、")));
+    }
     // Installed is enough for the player to offer it.
     *gotIt = true;
-    const QString shown = displayPath(skin);
-    if (!player.isRunning()) {
-        if (!player.selectInSettings(skin, &error))
-            return SkinTexts::notSelected.arg(name, shown, error);
-        QString line = SkinTexts::selectedNextStart.arg(name);
-        if (!player.showsSkins())
-            line += SkinTexts::classicOff.arg(name, player.classicInterfaceHint());
-        return line;
+    const QString folder = chosen;
+    const QString shown = displayPath(folder);
+    QString line;
+    if (player.isRunning()) {
+        // A running player writes its settings when it ends: an edit of the file now would
+        // be lost, unless the player keeps it, so the player itself is told where it can be.
+        switch (player.selectInRunningPlayer(folder, &error)) {
+        case MediaPlayer::Told::Shown:
+            *selected = true;
+            line = SkinTexts::shownNow.arg(name);
+            break;
+        case MediaPlayer::Told::Chosen:
+            *selected = true;
+            line = SkinTexts::selectedRunning.arg(name);
+            // Only the classic interface shows it, after a restart too; its skin list, where
+            // it could be picked at once, exists only there.
+            if (player.showsSkins()) {
+                *restartable = player.canRestart();
+                if (*restartable)
+                    line += SkinTexts::restartOffer.arg(name);
+                line += SkinTexts::pickNow.arg(name, player.skinListHint());
+            }
+            break;
+        case MediaPlayer::Told::NoWay:
+            line = SkinTexts::installedOnly.arg(name, shown, player.skinListHint());
+            break;
+        case MediaPlayer::Told::Failed:
+            line = SkinTexts::notSelected.arg(name, shown, error);
+            break;
+        case MediaPlayer::Told::MayFollow:
+            // Not "not selected": the call went out, and a player that wakes carries it out.
+            line = SkinTexts::mayFollow.arg(name, shown);
+            break;
+        }
+    } else if (player.selectInSettings(folder, &error)) {
+        *selected = true;
+        line = SkinTexts::selectedNextStart.arg(name);
+    } else {
+        line = SkinTexts::notSelected.arg(name, shown, error);
     }
-    // A running player writes its settings when it ends: an edit of the file now would be
-    // lost, unless the player keeps it, so the player itself is told where it can be.
-    switch (player.selectInRunningPlayer(skin, &error)) {
-    case MediaPlayer::RunningChoice::Shown:
-        return SkinTexts::shownNow.arg(name);
-    case MediaPlayer::RunningChoice::NextStart: {
-        QString line = SkinTexts::selectedRunning.arg(name);
-        // Only the classic interface shows it, after a restart too.
-        if (!player.showsSkins())
-            return line + SkinTexts::classicOff.arg(name, player.classicInterfaceHint());
-        *restartable = player.canRestart();
-        if (*restartable)
-            line += SkinTexts::restartOffer.arg(name);
-        return line + SkinTexts::pickNow.arg(name, player.skinListHint());
-    }
-    case MediaPlayer::RunningChoice::NoWay:
-        break;
-    case MediaPlayer::RunningChoice::Failed:
-        return SkinTexts::notSelected.arg(name, shown, error);
-    }
-    QString line = SkinTexts::installedOnly.arg(name, shown, player.skinListHint());
+    line += chosenNote;
     if (!player.showsSkins())
         line += SkinTexts::classicOff.arg(name, player.classicInterfaceHint());
     return line;

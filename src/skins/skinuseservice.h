@@ -10,22 +10,23 @@ namespace kv {
 
 class MediaPlayer;
 
-// Installs a skin into each installed player and chooses it there, one Chinese line per
-// player. The players are ports: real ones in the program, doubles in tests.
+// Installs a skin (or each skin of a pack) into each installed player and chooses it (the
+// first) there, one Chinese line per player. The players are ports: real ones in the
+// program, doubles in tests.
 class SkinUseService : public SkinUse
 {
 public:
     explicit SkinUseService(std::vector<MediaPlayer *> players, const SkinArchiveLimits &limits = {});
 
-    SkinInspection inspect(const QString &path) const override;
-    SkinUseReport use(const QString &path) override;
+    SkinInspection inspect(const QByteArray &nativePath) const override;
+    SkinUseReport use(const SkinInspection &inspection) override;
     QString restart(const QString &player) override;
 
     // A path as the user reads it: below the home, as ~/...
     static QString displayPath(const QString &path);
 
 private:
-    QString useWith(MediaPlayer &player, const SkinArchive &archive, const QString &folderName, bool *gotIt,
+    QString useWith(MediaPlayer &player, const SkinInspection &inspection, bool *gotIt, bool *selected,
                     bool *restartable);
 
     std::vector<MediaPlayer *> m_players;

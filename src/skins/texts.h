@@ -17,6 +17,21 @@ inline const QString linkEntry = QStringLiteral("含有链接或特殊文件。"
 inline const QString encryptedEntry = QStringLiteral("含有加密的文件。");
 inline const QString duplicateEntry = QStringLiteral("含有会写到同一个文件的重复条目。");
 
+// What a file that is no usable skin is; %1 is the file's name.
+inline const QString notAnArchive = QStringLiteral("这不是压缩文件，也不是播放器皮肤：%1");
+inline const QString damaged = QStringLiteral("这个压缩文件已损坏，无法完整读出：%1");
+inline const QString modernSkin = QStringLiteral("这是 Winamp 现代皮肤，Linux 上的播放器不能使用：%1");
+inline const QString unknownMethod =
+    QStringLiteral("这个压缩文件用了无法解开的压缩方法（例如 Deflate64），请用别的工具重新打包：%1");
+// %2 is the picture's name in the archive.
+inline const QString unusable = QStringLiteral("这个皮肤的主窗口图片 %2 不是有效的图片，播放器无法使用它：%1");
+// An entry whose name is missing altogether.
+inline const QString unnamedEntry = QStringLiteral("未命名文件%1");
+
+// A pack: %1 skins, the first of which, %2, is the one chosen.
+inline const QString packInstalled =
+    QStringLiteral("这是皮肤合集：%1 个皮肤都已安装到每个播放器，选用的是「%2」；其余的在播放器的皮肤列表中选用。");
+
 // One paragraph per player; %1 is the player's name.
 inline const QString selectedNextStart = QStringLiteral("%1：皮肤已安装并选用，下次启动 %1 时显示。");
 inline const QString shownNow = QStringLiteral("%1：皮肤已安装，现在就显示在 %1 上。");
@@ -28,6 +43,14 @@ inline const QString installedOnly =
     QStringLiteral("%1：皮肤已安装到 %2；%1 正在运行，请在 %1 的%3中选用它。");
 inline const QString notInstalled = QStringLiteral("%1：皮肤没有装好：%2");
 inline const QString notSelected = QStringLiteral("%1：皮肤已安装到 %2，但没有选用：%3");
+// The call went out and the player did not answer in time: it may still take the skin when it
+// answers again.
+inline const QString mayFollow =
+    QStringLiteral("%1：皮肤已安装到 %2；%1 没有及时回应，它再次回应时可能会选用这个皮肤。");
+// A skin without some of the pictures the player needs: %2 lists them.
+inline const QString completed = QStringLiteral("（皮肤缺少 %2，已用 %1 自带的默认皮肤补上。）");
+inline const QString cannotShow =
+    QStringLiteral("%1：不能显示这个皮肤：皮肤缺少 %2，而 %1 没有可以补上的默认皮肤，所以没有选用。");
 inline const QString classicOff =
     QStringLiteral("%1 现在用的不是经典界面，皮肤要在经典界面中才能看到：%2");
 

@@ -9,17 +9,21 @@ import pathlib
 import re
 import sys
 
-# The layers, lowest first. gui/browser is below gui: the window holds the pane's place and
-# knows the pane through gui/browser/webpane.h, a header; the pane itself is a module.
+# The layers, lowest first. system is the bottom: the operating system's calls every layer
+# needs alike, below everything else. gui/browser is below gui: the window holds the pane's
+# place and knows the pane through gui/browser/webpane.h, a header; the pane itself is a module.
 ALLOWED = {
-    "settings": set(),
-    "skins": set(),
-    "core": {"settings"},
-    "platform": {"core", "settings"},
-    "gui/browser": {"core", "settings", "skins"},
-    "gui": {"core", "settings", "gui/browser", "skins"},
+    "system": set(),
+    "settings": {"system"},
+    "skins": {"system"},
+    "skinpicture": {"skins", "system"},
+    "thumbnailer": {"skinpicture", "skins", "system"},
+    "core": {"settings", "system"},
+    "platform": {"core", "settings", "system"},
+    "gui/browser": {"core", "settings", "skins", "skinpicture", "system"},
+    "gui": {"core", "settings", "gui/browser", "skins", "skinpicture", "system"},
     "notify": set(),
-    "app": {"core", "settings", "skins", "platform", "gui", "gui/browser"},
+    "app": {"core", "settings", "skins", "skinpicture", "platform", "gui", "gui/browser", "system"},
 }
 # Generated headers that are not a folder of src/.
 GENERATED = {"communityaddresses.h", "kvversion.h"}

@@ -14,20 +14,21 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
-#include <QImage>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
+#include <QImage>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <QScopeGuard>
 
 #include <memory>
+#include <utility>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -90,6 +91,8 @@ private slots:
     void resultReachesTheDesktopNotifications();
     void classicAudaciousStartsWithTheSkin_data();
     void classicAudaciousStartsWithTheSkin();
+    void doubledSettingsReachThePlayers();
+    void frozenAudaciousIsAskedAfresh();
     void runningAudaciousShowsTheSkinAtOnce_data();
     void runningAudaciousShowsTheSkinAtOnce();
     void runningAudaciousWithoutClassicInterface_data();
@@ -168,11 +171,11 @@ void TestRealPlayers::cleanup()
     m_qmmpTurn = -1;
 }
 
-// Qmmp is one instance per user of the machine, whatever the home: tests that run one take
-// turns, with the same lock as tools/paneldriver/players.py.
+// Qmmp is one instance per user of the machine, whatever the home (/tmp/qmmp.sock.<uid>):
+// tests that run one take turns, with the same lock beside it as tools/paneldriver/players.py.
 bool TestRealPlayers::takeQmmpTurn()
 {
-    const QByteArray path = QFile::encodeName(QDir::tempPath() + QStringLiteral("/kvvelmoria-qmmp.%1.lock").arg(::getuid()));
+    const QByteArray path = "/tmp/kvvelmoria-qmmp." + QByteArray::number(::getuid()) + ".lock";
     m_qmmpTurn = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (m_qmmpTurn < 0)
         return false;
@@ -312,7 +315,7 @@ void TestRealPlayers::qmmpRunning()
     // next start, and a restart offered.
     const QString skin = debianSkin();
     QVERIFY(!skin.isEmpty());
-    const kv::SkinUseReport report = kv::makeSkinUse()->use(skin);
+    const kv::SkinUseReport report = kv::makeSkinUse()->useFile(skin);
     const QString folder = m_home->filePath(QStringLiteral(".qmmp/skins/Refugee"));
     QCOMPARE(report.lines.value(1), Texts::selectedRunning.arg(QStringLiteral("Qmmp"))
                                         + Texts::restartOffer.arg(QStringLiteral("Qmmp"))
@@ -340,7 +343,7 @@ void TestRealPlayers::runningAudaciousTakesTheSkinOverItsBus()
     QProcess &audacious = *m_players.back();
     waitForAudacious();
 
-    const kv::SkinUseReport report = kv::makeSkinUse()->use(skin);
+    const kv::SkinUseReport report = kv::makeSkinUse()->useFile(skin);
     QVERIFY(report.anyPlayerGotIt);
     const QString folder = m_home->filePath(QStringLiteral(".local/share/audacious/Skins/Refugee"));
     QVERIFY(QFile::exists(folder + QStringLiteral("/main.png")));
@@ -411,7 +414,7 @@ void TestRealPlayers::useSkinCommandThenAudaciousStarts()
     notSkin.start(QStringLiteral(KV_PROGRAM), {QStringLiteral("--use-skin"), page});
     QVERIFY(notSkin.waitForFinished(60000));
     QCOMPARE(notSkin.exitCode(), 1);
-    QCOMPARE(QString::fromUtf8(notSkin.readAllStandardError()).trimmed(), Texts::notASkin.arg(page));
+    QCOMPARE(QString::fromUtf8(notSkin.readAllStandardError()).trimmed(), Texts::notAnArchive.arg(page));
 }
 
 void TestRealPlayers::qmmpStartsWithTheSkin()
@@ -468,7 +471,7 @@ void TestRealPlayers::qmmpSimpleInterfaceIsNoticed()
 
     const QString skin = debianSkin();
     QVERIFY(!skin.isEmpty());
-    const kv::SkinUseReport report = kv::makeSkinUse()->use(skin);
+    const kv::SkinUseReport report = kv::makeSkinUse()->useFile(skin);
     QCOMPARE(report.lines.value(1), Texts::selectedNextStart.arg(QStringLiteral("Qmmp"))
                                         + Texts::classicOff.arg(QStringLiteral("Qmmp"), Texts::qmmpClassicOn));
 }
@@ -587,7 +590,7 @@ void TestRealPlayers::classicAudaciousStartsWithTheSkin()
 
     const QString skin = debianSkin();
     QVERIFY(!skin.isEmpty());
-    const kv::SkinUseReport report = kv::makeSkinUse()->use(skin);
+    const kv::SkinUseReport report = kv::makeSkinUse()->useFile(skin);
     QCOMPARE(report.lines.value(0), Texts::selectedNextStart.arg(QStringLiteral("Audacious")));
     QString chosen = m_home->filePath(QStringLiteral(".local/share/audacious/Skins/Refugee"));
     if (bogus) {
@@ -606,6 +609,91 @@ void TestRealPlayers::classicAudaciousStartsWithTheSkin()
     const QString shown = askAudacious(QStringLiteral("skins"), QStringLiteral("skin"));
     stopAudacious(*m_players.back());
     QCOMPARE(shown == chosen, !bogus);
+}
+
+// A section or key given twice (a hand edit, an old tool): the players read the last one, so
+// that is the one chosen, and the players start with the skin.
+void TestRealPlayers::doubledSettingsReachThePlayers()
+{
+    const QString skin = debianSkin();
+    QVERIFY(!skin.isEmpty());
+    const QString config = m_home->filePath(QStringLiteral(".config/audacious/config"));
+    const QString qmmprc = m_home->filePath(QStringLiteral(".qmmp/qmmprc"));
+    QVERIFY(QDir().mkpath(QFileInfo(config).path()) && QDir().mkpath(QFileInfo(qmmprc).path()));
+    const QString old = QStringLiteral("/usr/share/audacious/Skins/Ivory");
+    const QByteArray doubledAudacious = "[skins]\nskin=" + old.toUtf8() + "\n\n[audacious]\nvolume=80\n\n[skins]\nskin="
+                                        + old.toUtf8() + "\nskin=" + old.toUtf8() + "\n";
+    const QByteArray doubledQmmp = "[Skinned]\nskin_path=" + old.toUtf8() + "\n\n[Ui]\ncurrent_plugin=skinned\n\n[Skinned]\nskin_path="
+                                   + old.toUtf8() + "\n";
+    for (const auto &[path, text] : {std::pair{config, doubledAudacious}, std::pair{qmmprc, doubledQmmp}}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+    }
+    const kv::SkinUseReport report = kv::makeSkinUse()->useFile(skin);
+    QCOMPARE(report.lines.value(0).left(Texts::selectedNextStart.arg(QStringLiteral("Audacious")).size()),
+             Texts::selectedNextStart.arg(QStringLiteral("Audacious")));
+    QCOMPARE(report.lines.value(1), Texts::selectedNextStart.arg(QStringLiteral("Qmmp")));
+
+    m_players.push_back(start(QStringLiteral("audacious")));
+    waitForAudacious();
+    QCOMPARE(askAudacious(QStringLiteral("skins"), QStringLiteral("skin")),
+             m_home->filePath(QStringLiteral(".local/share/audacious/Skins/Refugee")));
+    stopAudacious(*m_players.back());
+
+    auto qmmp = std::make_unique<QProcess>();
+    qmmp->setProcessEnvironment(playerEnvironment());
+    qmmp->setStandardOutputFile(QProcess::nullDevice());
+    QByteArray log;
+    QProcess *process = qmmp.get();
+    connect(process, &QProcess::readyReadStandardError, this, [&log, process] { log += process->readAllStandardError(); });
+    qmmp->start(QStringLiteral("qmmp"));
+    m_players.push_back(std::move(qmmp));
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains("Skin: using ") || process->state() == QProcess::NotRunning, startTimeoutMs);
+    disconnect(process, nullptr, this, nullptr);
+    if (!log.contains("Skin: using "))
+        QSKIP("another Qmmp of this user holds Qmmp's instance socket");
+    const QByteArray line = log.mid(log.indexOf("Skin: using ")).split('\n').value(0);
+    process->terminate();
+    QVERIFY(process->waitForFinished(30000));
+    QCOMPARE(QString::fromUtf8(line.mid(12)).trimmed(), m_home->filePath(QStringLiteral(".qmmp/skins/Refugee")));
+}
+
+// An Audacious stopped (SIGSTOP) while it is told: that use gives up at its deadline and says
+// the skin may follow, which it does once Audacious runs again; the next use asks afresh.
+void TestRealPlayers::frozenAudaciousIsAskedAfresh()
+{
+    const QString skin = debianSkin();
+    QVERIFY(!skin.isEmpty());
+    m_players.push_back(start(QStringLiteral("audacious")));
+    QProcess &audacious = *m_players.back();
+    waitForAudacious();
+    const auto pid = static_cast<pid_t>(audacious.processId());
+    const auto thaw = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
+    QCOMPARE(::kill(pid, SIGSTOP), 0);
+
+    const std::unique_ptr<kv::SkinUse> skins = kv::makeSkinUse();
+    const QString folder = m_home->filePath(QStringLiteral(".local/share/audacious/Skins/Refugee"));
+    QElapsedTimer clock;
+    clock.start();
+    const kv::SkinUseReport frozen = skins->useFile(skin);
+    QVERIFY(clock.elapsed() < 20000);
+    // Paths below the home are shown as ~/...
+    const QString shown = QStringLiteral("~/.local/share/audacious/Skins/Refugee");
+    QCOMPARE(frozen.lines.value(0).left(Texts::mayFollow.arg(QStringLiteral("Audacious"), shown).size()),
+             Texts::mayFollow.arg(QStringLiteral("Audacious"), shown));
+    QVERIFY(!frozen.anyPlayerSelected || frozen.lines.value(1).startsWith(QStringLiteral("Qmmp")));
+
+    QCOMPARE(::kill(pid, SIGCONT), 0);
+    // Awake, it carries out the call that waited for it.
+    QTRY_COMPARE_WITH_TIMEOUT(askAudacious(QStringLiteral("skins"), QStringLiteral("skin")), folder, 20000);
+    QString error;
+    QVERIFY(kv::AudaciousPlayer().selectInRunningPlayer(QStringLiteral("/elsewhere"), &error)
+            == kv::MediaPlayer::Told::Chosen);
+    const kv::SkinUseReport awake = skins->useFile(skin);
+    QCOMPARE(awake.lines.value(0), Texts::selectedRunning.arg(QStringLiteral("Audacious"))
+                                       + Texts::classicOff.arg(QStringLiteral("Audacious"), Texts::audaciousClassicOn));
+    QCOMPARE(askAudacious(QStringLiteral("skins"), QStringLiteral("skin")), folder);
+    stopAudacious(audacious);
 }
 
 QVariantList TestRealPlayers::callAudacious(const QString &method, const QVariantList &arguments)
@@ -789,7 +877,7 @@ void TestRealPlayers::runningAudaciousShowsTheSkinAtOnce()
 
     QElapsedTimer clock;
     clock.start();
-    const kv::SkinUseReport report = kv::makeSkinUse()->use(skin);
+    const kv::SkinUseReport report = kv::makeSkinUse()->useFile(skin);
     QCOMPARE(report.lines.value(0), Texts::shownNow.arg(QStringLiteral("Audacious")));
     QVERIFY(!report.restartOffers.contains(QStringLiteral("Audacious")));
     double after = 0;
@@ -828,7 +916,7 @@ void TestRealPlayers::runningAudaciousWithoutClassicInterface()
     QVERIFY(!skin.isEmpty());
     kv::AudaciousPlayer player;
     QVERIFY(!player.showsSkins());
-    const kv::SkinUseReport report = kv::makeSkinUse()->use(skin);
+    const kv::SkinUseReport report = kv::makeSkinUse()->useFile(skin);
     QCOMPARE(report.lines.value(0), Texts::selectedRunning.arg(QStringLiteral("Audacious"))
                                         + Texts::classicOff.arg(QStringLiteral("Audacious"), Texts::audaciousClassicOn));
     QVERIFY(!report.restartOffers.contains(QStringLiteral("Audacious")));
@@ -857,7 +945,7 @@ void TestRealPlayers::runningQmmpRestartsWithTheSkin()
     const QString skin = debianSkin();
     QVERIFY(!skin.isEmpty());
     const std::unique_ptr<kv::SkinUse> use = kv::makeSkinUse();
-    const kv::SkinUseReport report = use->use(skin);
+    const kv::SkinUseReport report = use->useFile(skin);
     QCOMPARE(report.restartOffers, QStringList{QStringLiteral("Qmmp")});
     const QString folder = m_home->filePath(QStringLiteral(".qmmp/skins/Refugee"));
     // Its own skin until then: the check below can tell.

@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTest>
@@ -22,7 +24,25 @@ Q_DECLARE_METATYPE(QList<ZipEntry>)
 
 namespace {
 
-enum class Damage { None, Truncated, CorruptData, NotAZip };
+// How a case is written: damaged or not, zip or another format.
+enum class Damage { None, Truncated, CorruptData, NotAZip, TarBzip2, TarXz };
+
+// A 10 MB bitmap of a few flat regions, as big early skins have them.
+QByteArray flatBitmap()
+{
+    QImage image(1900, 1800, QImage::Format_RGB888);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int k = ((y / 100) % 5 + x / 300) % 4;
+            image.setPixelColor(x, y, QColor(40 * k, 80, 200 - 30 * k));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
 
 QList<ZipEntry> with(QList<ZipEntry> entries, const QList<ZipEntry> &more)
 {
@@ -74,6 +94,8 @@ QString TestSkinArchive::writeCase(const QList<ZipEntry> &entries, Damage damage
         out.write("<html>a page the site sent under a skin's name</html>");
         return path;
     }
+    if (damage == Damage::TarBzip2 || damage == Damage::TarXz)
+        return writeArchive(path, entries, "gnutar", damage == Damage::TarXz ? "xz" : "bzip2") ? path : QString();
     if (!writeZip(path, entries))
         return {};
     if (damage == Damage::None)
@@ -105,24 +127,24 @@ void TestSkinArchive::inspect_data()
     QTest::newRow("main.bmp at the top") << skin << Damage::None << Verdict::Skin << QString();
     QTest::newRow("in one folder") << minimalSkin(QStringLiteral("Blue Steel")) << Damage::None
                                    << Verdict::Skin << QString();
-    QTest::newRow("MAIN.PNG, any case") << QList<ZipEntry>{file(QStringLiteral("MAIN.PNG"), "\x89PNG main")}
+    QTest::newRow("MAIN.PNG, any case") << QList<ZipEntry>{file(QStringLiteral("MAIN.PNG"), bitmap("main", "PNG"))}
                                         << Damage::None << Verdict::Skin << QString();
     QTest::newRow("folder without its own entry, readme beside")
-        << QList<ZipEntry>{file(QStringLiteral("readme.txt")), file(QStringLiteral("Skin/Main.bmp"), "BM main window")}
+        << QList<ZipEntry>{file(QStringLiteral("readme.txt")), file(QStringLiteral("Skin/Main.bmp"), bitmap("main window"))}
         << Damage::None << Verdict::Skin << QString();
-    QTest::newRow("Windows separators") << QList<ZipEntry>{file(QStringLiteral("Skin\\main.bmp"), "BM main window")}
+    QTest::newRow("Windows separators") << QList<ZipEntry>{file(QStringLiteral("Skin\\main.bmp"), bitmap("main window"))}
                                         << Damage::None << Verdict::Skin << QString();
 
     QTest::newRow("no main picture") << QList<ZipEntry>{file(QStringLiteral("pledit.txt"))}
                                      << Damage::None << Verdict::NotASkin << QString();
     QTest::newRow("main picture two folders down")
-        << QList<ZipEntry>{file(QStringLiteral("a/b/main.bmp"))} << Damage::None << Verdict::NotASkin << QString();
-    QTest::newRow("two folders with a main picture")
-        << QList<ZipEntry>{file(QStringLiteral("a/main.bmp")), file(QStringLiteral("b/main.bmp"))}
-        << Damage::None << Verdict::NotASkin << QString();
-    QTest::newRow("not a zip") << skin << Damage::NotAZip << Verdict::NotASkin << QString();
-    QTest::newRow("truncated") << skin << Damage::Truncated << Verdict::NotASkin << QString();
-    QTest::newRow("damaged data") << skin << Damage::CorruptData << Verdict::NotASkin << QString();
+        << QList<ZipEntry>{file(QStringLiteral("a/b/main.bmp"), bitmap("main window"))} << Damage::None << Verdict::Skin << QString();
+    QTest::newRow("two folders with a main picture: a pack")
+        << QList<ZipEntry>{file(QStringLiteral("a/main.bmp"), bitmap("a")), file(QStringLiteral("b/main.bmp"), bitmap("b"))}
+        << Damage::None << Verdict::Pack << QString();
+    QTest::newRow("not a zip") << skin << Damage::NotAZip << Verdict::NotAnArchive << QString();
+    QTest::newRow("truncated") << skin << Damage::Truncated << Verdict::Damaged << QString();
+    QTest::newRow("damaged data") << skin << Damage::CorruptData << Verdict::Damaged << QString();
     QTest::newRow("hostile names in a zip that is no skin")
         << QList<ZipEntry>{file(QStringLiteral("../x"))} << Damage::None << Verdict::NotASkin << QString();
 
@@ -143,15 +165,16 @@ void TestSkinArchive::inspect_data()
     QTest::newRow("device") << with(skin, {ZipEntry{QStringLiteral("tty"), {}, ZipEntry::Kind::CharDevice, {}, false}})
                             << Damage::None << Verdict::Refused << Texts::linkEntry;
     QTest::newRow("encrypted")
-        << QList<ZipEntry>{ZipEntry{QStringLiteral("main.bmp"), "BM main window", ZipEntry::Kind::File, {}, true}}
+        << QList<ZipEntry>{ZipEntry{QStringLiteral("main.bmp"), bitmap("main window"), ZipEntry::Kind::File, {}, true}}
         << Damage::None << Verdict::Refused << Texts::encryptedEntry;
-    QTest::newRow("same name in another case") << with(skin, {file(QStringLiteral("MAIN.BMP"))})
-                                               << Damage::None << Verdict::Refused << Texts::duplicateEntry;
+    // A Windows unzip overwrites: the later entry of a name, in any case, is the file.
+    QTest::newRow("same name in another case: the later wins")
+        << with(skin, {file(QStringLiteral("MAIN.BMP"), bitmap("the later one"))}) << Damage::None << Verdict::Skin << QString();
     QTest::newRow("same name twice") << with(skin, {file(QStringLiteral("pledit.txt"))})
-                                     << Damage::None << Verdict::Refused << Texts::duplicateEntry;
+                                     << Damage::None << Verdict::Skin << QString();
     QTest::newRow("a file where a folder goes")
         << with(skin, {file(QStringLiteral("extra")), file(QStringLiteral("Extra/inner.txt"))})
-        << Damage::None << Verdict::Refused << Texts::duplicateEntry;
+        << Damage::None << Verdict::Skin << QString();
 
     QList<ZipEntry> many = skin;
     for (int i = 0; i < 600; ++i)
@@ -160,9 +183,14 @@ void TestSkinArchive::inspect_data()
     QTest::newRow("bomb: 40 MiB of zeros")
         << with(skin, {file(QStringLiteral("region.txt"), QByteArray(40 * 1024 * 1024, '\0'))})
         << Damage::None << Verdict::Refused << Texts::tooLarge;
-    QTest::newRow("ratio: 3 MiB from a few KiB")
-        << with(skin, {file(QStringLiteral("region.txt"), QByteArray(3 * 1024 * 1024, '\0'))})
-        << Damage::None << Verdict::Refused << Texts::tooCompressed;
+    QTest::newRow("ratio: 20 MiB of zeros from a few KiB, bzip2")
+        << with(skin, {file(QStringLiteral("region.txt"), QByteArray(20 * 1024 * 1024, '\0'))})
+        << Damage::TarBzip2 << Verdict::Refused << Texts::tooCompressed;
+    // Flat bitmaps pack several hundred times (deflate) to thousands (xz): a real skin.
+    QTest::newRow("10 MB of flat bitmaps, zip")
+        << with(skin, {file(QStringLiteral("eqmain.bmp"), flatBitmap())}) << Damage::None << Verdict::Skin << QString();
+    QTest::newRow("10 MB of flat bitmaps, tar.xz")
+        << with(skin, {file(QStringLiteral("eqmain.bmp"), flatBitmap())}) << Damage::TarXz << Verdict::Skin << QString();
 }
 
 void TestSkinArchive::inspect()
@@ -177,13 +205,18 @@ void TestSkinArchive::inspect()
     const SkinInspection inspection = SkinArchive(path).inspect();
     QCOMPARE(inspection.verdict, verdict);
     if (verdict == Verdict::Refused)
-        QCOMPARE(inspection.refusal, Texts::refusedPrefix + reason);
-    if (verdict == Verdict::Skin) {
-        const auto main = std::find_if(entries.begin(), entries.end(), [](const ZipEntry &e) {
+        QCOMPARE(inspection.reason, Texts::refusedPrefix + reason);
+    if (verdict == Verdict::Skin || verdict == Verdict::Pack) {
+        const auto isMain = [](const ZipEntry &e) {
             return e.name.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1).startsWith(
                 QLatin1String("main."), Qt::CaseInsensitive);
+        };
+        const auto main = std::find_if(entries.begin(), entries.end(), isMain);
+        // Of the entries of that name, in any case, the later one.
+        const auto later = std::find_if(entries.rbegin(), entries.rend(), [&](const ZipEntry &e) {
+            return e.name.compare(main->name, Qt::CaseInsensitive) == 0;
         });
-        QCOMPARE(inspection.preview, main->data);
+        QCOMPARE(inspection.preview, later->data);
     }
 }
 
@@ -199,7 +232,7 @@ void TestSkinArchive::extractsOnlyTheSkinFolder()
                           QStringLiteral("sub/readme.txt")}));
     QFile main(target.filePath(QStringLiteral("main.bmp")));
     QVERIFY(main.open(QIODevice::ReadOnly));
-    QCOMPARE(main.readAll(), QByteArray("BM main window"));
+    QCOMPARE(main.readAll(), bitmap("main window"));
 }
 
 void TestSkinArchive::refusedArchiveWritesNothing()

@@ -85,11 +85,11 @@ void TestSkinInstall::installsIntoAFolderOfItsOwn()
 {
     const QString skins = m_dir->filePath(QStringLiteral("player/Skins"));
     QString error;
-    const QString folder = SkinInstaller::install(SkinArchive(skinArchive(QStringLiteral("Blue.wsz"), "BM blue")),
+    const QString folder = SkinInstaller::install(SkinArchive(skinArchive(QStringLiteral("Blue.wsz"), bitmap("blue"))),
                                                   skins, QStringLiteral("Blue"), &error);
     QCOMPARE(folder, QDir(skins).filePath(QStringLiteral("Blue")));
     QVERIFY(error.isEmpty());
-    QCOMPARE(contents(folder + QStringLiteral("/main.bmp")), QByteArray("BM blue"));
+    QCOMPARE(contents(folder + QStringLiteral("/main.bmp")), bitmap("blue"));
     QVERIFY(QFile::exists(folder + QStringLiteral("/pledit.txt")));
     QCOMPARE(hiddenLeftovers(skins), QStringList());
     // Readable by the players like any folder the user made.
@@ -99,7 +99,7 @@ void TestSkinInstall::installsIntoAFolderOfItsOwn()
 void TestSkinInstall::sameSkinReusesItsFolder()
 {
     const QString skins = m_dir->filePath(QStringLiteral("Skins"));
-    const SkinArchive archive(skinArchive(QStringLiteral("Blue.wsz"), "BM blue"));
+    const SkinArchive archive(skinArchive(QStringLiteral("Blue.wsz"), bitmap("blue")));
     QString error;
     const QString first = SkinInstaller::install(archive, skins, QStringLiteral("Blue"), &error);
     const QString second = SkinInstaller::install(archive, skins, QStringLiteral("Blue"), &error);
@@ -125,7 +125,7 @@ void TestSkinInstall::neverOverwritesWhatIsThere()
     QVERIFY(QDir().mkpath(skins));
     QString error;
     if (present == QLatin1String("skin"))
-        QVERIFY(!SkinInstaller::install(SkinArchive(skinArchive(QStringLiteral("a.wsz"), "BM other")), skins,
+        QVERIFY(!SkinInstaller::install(SkinArchive(skinArchive(QStringLiteral("a.wsz"), bitmap("other"))), skins,
                                         QStringLiteral("Blue"), &error).isEmpty());
     else if (present == QLatin1String("folder"))
         QVERIFY(QDir().mkpath(taken));
@@ -135,12 +135,12 @@ void TestSkinInstall::neverOverwritesWhatIsThere()
         QVERIFY(QFile::link(m_dir->path(), taken));
     const QByteArray before = QFileInfo(taken).isFile() ? contents(taken) : QByteArray();
 
-    const QString folder = SkinInstaller::install(SkinArchive(skinArchive(QStringLiteral("Blue.wsz"), "BM blue")),
+    const QString folder = SkinInstaller::install(SkinArchive(skinArchive(QStringLiteral("Blue.wsz"), bitmap("blue"))),
                                                   skins, QStringLiteral("Blue"), &error);
     QCOMPARE(folder, QDir(skins).filePath(QStringLiteral("Blue (2)")));
-    QCOMPARE(contents(folder + QStringLiteral("/main.bmp")), QByteArray("BM blue"));
+    QCOMPARE(contents(folder + QStringLiteral("/main.bmp")), bitmap("blue"));
     if (present == QLatin1String("skin"))
-        QCOMPARE(contents(taken + QStringLiteral("/main.bmp")), QByteArray("BM other"));
+        QCOMPARE(contents(taken + QStringLiteral("/main.bmp")), bitmap("other"));
     else if (present == QLatin1String("folder"))
         QVERIFY(QDir(taken).isEmpty());
     else if (present == QLatin1String("file"))
@@ -157,7 +157,7 @@ void TestSkinInstall::folderThatCannotBeMade()
     QVERIFY(writeFile(blocker, "not a folder"));
     const QString skins = blocker + QStringLiteral("/Skins");
     QString error;
-    const QString folder = SkinInstaller::install(SkinArchive(skinArchive(QStringLiteral("Blue.wsz"), "BM blue")),
+    const QString folder = SkinInstaller::install(SkinArchive(skinArchive(QStringLiteral("Blue.wsz"), bitmap("blue"))),
                                                   skins, QStringLiteral("Blue"), &error);
     QVERIFY(folder.isEmpty());
     QCOMPARE(error, Texts::folderFailed.arg(skins));
@@ -204,6 +204,19 @@ void TestSkinInstall::editKeepsOtherLines_data()
     QTest::newRow("the key in another section stays")
         << QByteArray("[other]\nskin=keep\n[skins]\n") << QByteArray("[other]\nskin=keep\n[skins]\nskin=/new\n");
     QTest::newRow("spaces around =") << QByteArray("[skins]\nskin = /old\n") << QByteArray("[skins]\nskin=/new\n");
+    // The players keep the last value they read (Audacious 4.2 and Qmmp 1.6, each run with
+    // such a file): that line is changed, the others stay as they were.
+    QTest::newRow("key twice: the last one")
+        << QByteArray("[skins]\nskin=/a\nskin=/b\n\n[x]\ny=1\n") << QByteArray("[skins]\nskin=/a\nskin=/new\n\n[x]\ny=1\n");
+    QTest::newRow("section twice: the key in the later one")
+        << QByteArray("[skins]\nskin=/a\n\n[x]\ny=1\n\n[skins]\nskin=/b\n")
+        << QByteArray("[skins]\nskin=/a\n\n[x]\ny=1\n\n[skins]\nskin=/new\n");
+    QTest::newRow("section twice, the key only in the first")
+        << QByteArray("[skins]\nskin=/a\n\n[skins]\nplayer_x=3\n")
+        << QByteArray("[skins]\nskin=/new\n\n[skins]\nplayer_x=3\n");
+    QTest::newRow("section twice, no key: added to the later one")
+        << QByteArray("[skins]\nplayer_x=3\n\n[x]\ny=1\n[skins]\nplayer_y=4\n\n")
+        << QByteArray("[skins]\nplayer_x=3\n\n[x]\ny=1\n[skins]\nplayer_y=4\nskin=/new\n\n");
 }
 
 void TestSkinInstall::editKeepsOtherLines()
@@ -221,6 +234,10 @@ void TestSkinInstall::valueOf_data()
     QTest::newRow("only in another section") << QByteArray("[Other]\ncurrent_plugin=qsui\n[Ui]\n") << QByteArray();
     QTest::newRow("missing section") << QByteArray("[Skinned]\nskin_path=/s\n") << QByteArray();
     QTest::newRow("spaces around =") << QByteArray("[Ui]\ncurrent_plugin = skinned\n") << QByteArray("skinned");
+    QTest::newRow("key twice: the last one")
+        << QByteArray("[Ui]\ncurrent_plugin=skinned\ncurrent_plugin=qsui\n") << QByteArray("qsui");
+    QTest::newRow("section twice: the later one")
+        << QByteArray("[Ui]\ncurrent_plugin=qsui\n[Other]\nx=1\n[Ui]\ncurrent_plugin=skinned\n") << QByteArray("skinned");
 }
 
 void TestSkinInstall::valueOf()

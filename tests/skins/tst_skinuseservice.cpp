@@ -20,7 +20,7 @@ namespace {
 class FakePlayer : public kv::MediaPlayer
 {
 public:
-    enum class Running { No, ShowsAtOnce, KeepsForNextStart, NoWayToTell, DoesNotAnswer };
+    enum class Running { No, ShowsAtOnce, TellsOverBus, NoWayToTell, DoesNotAnswer, AnswersLate };
 
     QString playerName = QStringLiteral("Player");
     bool installed = true;
@@ -44,21 +44,25 @@ public:
             *error = QStringLiteral("settings broken");
         return !settingsFail;
     }
-    RunningChoice selectInRunningPlayer(const QString &skinFolder, QString *error) override
+    Told selectInRunningPlayer(const QString &skinFolder, QString *error) override
     {
         calls << QStringLiteral("running ") + skinFolder;
         error->clear();
         switch (running) {
         case Running::ShowsAtOnce:
-            return RunningChoice::Shown;
-        case Running::KeepsForNextStart:
-            return RunningChoice::NextStart;
+            return Told::Shown;
+        case Running::TellsOverBus:
+            return Told::Chosen;
         case Running::DoesNotAnswer:
             *error = QStringLiteral("no answer");
-            return RunningChoice::Failed;
-        default:
-            return RunningChoice::NoWay;
+            return Told::Failed;
+        case Running::AnswersLate:
+            return Told::MayFollow;
+        case Running::No:
+        case Running::NoWayToTell:
+            break;
         }
+        return Told::NoWay;
     }
     bool canRestart() const override { return restartable; }
     bool restart(QString *error) override
@@ -112,51 +116,57 @@ void TestSkinUseService::onePlayer_data()
     QTest::addColumn<bool>("settingsFail");
     QTest::addColumn<bool>("folderFails");
     QTest::addColumn<bool>("gotIt");
+    QTest::addColumn<bool>("selected");
     QTest::addColumn<bool>("restartOffered");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("call");
 
     const QString folder = QStringLiteral("%1/Skins/Blue");
     QTest::newRow("not running: chosen in its settings")
-        << FakePlayer::Running::No << true << false << false << true << false
+        << FakePlayer::Running::No << true << false << false << true << true << false
         << Texts::selectedNextStart.arg(QStringLiteral("Player")) << QStringLiteral("settings ") + folder;
     QTest::newRow("running: shown at once")
-        << FakePlayer::Running::ShowsAtOnce << true << false << false << true << false
+        << FakePlayer::Running::ShowsAtOnce << true << false << false << true << true << false
         << Texts::shownNow.arg(QStringLiteral("Player")) << QStringLiteral("running ") + folder;
     QTest::newRow("running: kept for its next start, a restart offered")
-        << FakePlayer::Running::KeepsForNextStart << true << false << false << true << true
+        << FakePlayer::Running::TellsOverBus << true << false << false << true << true << true
         << Texts::selectedRunning.arg(QStringLiteral("Player")) + Texts::restartOffer.arg(QStringLiteral("Player"))
                + Texts::pickNow.arg(QStringLiteral("Player"), QStringLiteral("<list>"))
         << QStringLiteral("running ") + folder;
     QTest::newRow("running: kept for its next start, no restart possible")
-        << FakePlayer::Running::KeepsForNextStart << true << false << false << true << false
+        << FakePlayer::Running::TellsOverBus << true << false << false << true << true << false
         << Texts::selectedRunning.arg(QStringLiteral("Player"))
                + Texts::pickNow.arg(QStringLiteral("Player"), QStringLiteral("<list>"))
         << QStringLiteral("running ") + folder;
     QTest::newRow("running, no way to tell it: installed, where to pick it")
-        << FakePlayer::Running::NoWayToTell << true << false << false << true << false
+        << FakePlayer::Running::NoWayToTell << true << false << false << true << false << false
         << Texts::installedOnly.arg(QStringLiteral("Player"), folder, QStringLiteral("<list>"))
         << QStringLiteral("running ") + folder;
     QTest::newRow("running, does not answer")
-        << FakePlayer::Running::DoesNotAnswer << true << false << false << true << false
+        << FakePlayer::Running::DoesNotAnswer << true << false << false << true << false << false
         << Texts::notSelected.arg(QStringLiteral("Player"), folder, QStringLiteral("no answer"))
         << QStringLiteral("running ") + folder;
+    // The call went out and timed out: a player that wakes takes it, so the line says so.
+    QTest::newRow("running, answers too late")
+        << FakePlayer::Running::AnswersLate << true << false << false << true << false << false
+        << Texts::mayFollow.arg(QStringLiteral("Player"), folder) << QStringLiteral("running ") + folder;
     QTest::newRow("settings cannot be written")
-        << FakePlayer::Running::No << true << true << false << true << false
+        << FakePlayer::Running::No << true << true << false << true << false << false
         << Texts::notSelected.arg(QStringLiteral("Player"), folder, QStringLiteral("settings broken"))
         << QStringLiteral("settings ") + folder;
     QTest::newRow("classic interface off: still chosen, and how to turn it on")
-        << FakePlayer::Running::No << false << false << false << true << false
+        << FakePlayer::Running::No << false << false << false << true << true << false
         << Texts::selectedNextStart.arg(QStringLiteral("Player"))
                + Texts::classicOff.arg(QStringLiteral("Player"), QStringLiteral("<classic>"))
         << QStringLiteral("settings ") + folder;
+    // A restart would not show it either.
     QTest::newRow("running, classic interface off: kept, how to turn it on, no restart")
-        << FakePlayer::Running::KeepsForNextStart << false << false << false << true << false
+        << FakePlayer::Running::TellsOverBus << false << false << false << true << true << false
         << Texts::selectedRunning.arg(QStringLiteral("Player"))
                + Texts::classicOff.arg(QStringLiteral("Player"), QStringLiteral("<classic>"))
         << QStringLiteral("running ") + folder;
     QTest::newRow("skin folder cannot be made")
-        << FakePlayer::Running::No << true << false << true << false << false
+        << FakePlayer::Running::No << true << false << true << false << false << false
         << Texts::notInstalled.arg(QStringLiteral("Player"), Texts::folderFailed.arg(QStringLiteral("%1/blocked/Skins")))
         << QString();
 }
@@ -168,6 +178,7 @@ void TestSkinUseService::onePlayer()
     QFETCH(bool, settingsFail);
     QFETCH(bool, folderFails);
     QFETCH(bool, gotIt);
+    QFETCH(bool, selected);
     QFETCH(bool, restartOffered);
     QFETCH(QString, line);
     QFETCH(QString, call);
@@ -185,8 +196,9 @@ void TestSkinUseService::onePlayer()
         player.folder = blocker.fileName() + QStringLiteral("/Skins");
     }
     SkinUseService service({&player});
-    const SkinUseReport report = service.use(m_skin);
+    const SkinUseReport report = service.useFile(m_skin);
     QCOMPARE(report.anyPlayerGotIt, gotIt);
+    QCOMPARE(report.anyPlayerSelected, selected);
     QCOMPARE(report.lines, QStringList{line.arg(m_dir->path())});
     QCOMPARE(report.restartOffers, restartOffered ? QStringList{QStringLiteral("Player")} : QStringList());
     QCOMPARE(player.calls, call.isEmpty() ? QStringList() : QStringList{call.arg(m_dir->path())});
@@ -207,7 +219,7 @@ void TestSkinUseService::onePlayerOfTwoFails()
     absent.folder = m_dir->filePath(QStringLiteral("Absent"));
 
     SkinUseService service({&broken, &absent, &working});
-    const SkinUseReport report = service.use(m_skin);
+    const SkinUseReport report = service.useFile(m_skin);
     QVERIFY(report.anyPlayerGotIt);
     QCOMPARE(report.lines, (QStringList{Texts::notInstalled.arg(QStringLiteral("Broken"), Texts::folderFailed.arg(broken.folder)),
                                         Texts::selectedNextStart.arg(QStringLiteral("Player"))}));
@@ -220,7 +232,7 @@ void TestSkinUseService::noPlayerInstalled()
     absent.installed = false;
     absent.folder = m_dir->filePath(QStringLiteral("Skins"));
     SkinUseService service({&absent});
-    const SkinUseReport report = service.use(m_skin);
+    const SkinUseReport report = service.useFile(m_skin);
     QVERIFY(!report.anyPlayerGotIt);
     QCOMPARE(report.lines, QStringList{Texts::noPlayer});
     QVERIFY(!QFile::exists(absent.folder));
@@ -254,7 +266,7 @@ void TestSkinUseService::restartOnTheUsersWord()
     QFETCH(QStringList, calls);
     FakePlayer player;
     player.folder = m_dir->filePath(QStringLiteral("Skins"));
-    player.running = running ? FakePlayer::Running::KeepsForNextStart : FakePlayer::Running::No;
+    player.running = running ? FakePlayer::Running::TellsOverBus : FakePlayer::Running::No;
     player.restartable = true;
     player.restartFails = fails;
     SkinUseService service({&player});
@@ -292,7 +304,7 @@ void TestSkinUseService::pathsBelowTheHomeAreShort()
     FakePlayer player;
     player.folder = m_dir->filePath(QStringLiteral("Skins"));
     player.running = FakePlayer::Running::NoWayToTell;
-    const SkinUseReport report = SkinUseService({&player}).use(m_skin);
+    const SkinUseReport report = SkinUseService({&player}).useFile(m_skin);
     qputenv("HOME", saved);
     QCOMPARE(report.lines, QStringList{Texts::installedOnly.arg(QStringLiteral("Player"), QStringLiteral("~/Skins/Blue"),
                                                                 QStringLiteral("<list>"))});
@@ -317,7 +329,7 @@ void TestSkinUseService::notASkinTouchesNoPlayer()
     FakePlayer player;
     player.folder = m_dir->filePath(QStringLiteral("Skins"));
     SkinUseService service({&player});
-    const SkinUseReport report = service.use(path);
+    const SkinUseReport report = service.useFile(path);
     QVERIFY(!report.anyPlayerGotIt);
     QCOMPARE(report.lines, QStringList{line.contains(QLatin1String("%1")) ? line.arg(path) : line});
     QCOMPARE(player.calls, QStringList());

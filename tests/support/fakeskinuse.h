@@ -6,6 +6,7 @@
 
 #include "skins/skinuse.h"
 
+#include <QFile>
 #include <QHash>
 
 namespace kv::fakes {
@@ -18,16 +19,20 @@ public:
     // What use() answers.
     SkinUseReport report;
     mutable QStringList inspected;
+    // The paths of the inspections used.
     QStringList used;
 
-    SkinInspection inspect(const QString &path) const override
+    SkinInspection inspect(const QByteArray &nativePath) const override
     {
+        const QString path = QFile::decodeName(nativePath);
         inspected << path;
-        return inspections.value(path);
+        SkinInspection inspection = inspections.value(path);
+        inspection.path = path;
+        return inspection;
     }
-    SkinUseReport use(const QString &path) override
+    SkinUseReport use(const SkinInspection &inspection) override
     {
-        used << path;
+        used << inspection.path;
         return report;
     }
 };

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "skinzip.h"
 
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QFile>
+#include <QImage>
 
 #include <algorithm>
 
@@ -40,9 +43,17 @@ bool setUnixMode(const QString &path, const QByteArray &name, quint32 mode)
 
 bool writeZip(const QString &path, const QList<ZipEntry> &entries)
 {
+    return writeArchive(path, entries, "zip");
+}
+
+bool writeArchive(const QString &path, const QList<ZipEntry> &entries, const QByteArray &format,
+                  const QByteArray &filter)
+{
     bool ok = true;
     archive *zip = archive_write_new();
-    archive_write_set_format_zip(zip);
+    ok = archive_write_set_format_by_name(zip, format.constData()) == ARCHIVE_OK;
+    if (!filter.isEmpty())
+        ok = ok && archive_write_add_filter_by_name(zip, filter.constData()) == ARCHIVE_OK;
     const bool anyEncrypted = std::any_of(entries.begin(), entries.end(),
                                           [](const ZipEntry &e) { return e.encrypted; });
     if (anyEncrypted) {
@@ -88,6 +99,18 @@ bool writeZip(const QString &path, const QList<ZipEntry> &entries)
             ok = setUnixMode(path, item.name.toUtf8(), S_IFCHR | 0644);
     }
     return ok;
+}
+
+QByteArray bitmap(const QByteArray &label, const char *format)
+{
+    const QByteArray hash = QCryptographicHash::hash(label, QCryptographicHash::Sha1);
+    QImage image(275, 116, QImage::Format_RGB32);
+    image.fill(QColor(uchar(hash[0]), uchar(hash[1]), uchar(hash[2])));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
 }
 
 QList<ZipEntry> minimalSkin(const QString &folder, const QByteArray &mainBytes)

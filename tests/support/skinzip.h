@@ -21,6 +21,14 @@ struct ZipEntry
 
 // Entries marked encrypted make the whole archive encrypted (traditional PKWARE).
 bool writeZip(const QString &path, const QList<ZipEntry> &entries);
+// The same in another of libarchive's formats ("zip", "7zip", "gnutar") and compressions of
+// the whole ("gzip", "bzip2", "xz", or none).
+bool writeArchive(const QString &path, const QList<ZipEntry> &entries, const QByteArray &format,
+                  const QByteArray &filter = {});
+
+// A real picture (BMP, or PNG), its colour made from label: pictures of different labels
+// differ.
+QByteArray bitmap(const QByteArray &label, const char *format = "BMP");
 
 // The smallest classic skin: a main window picture and a playlist text.
-QList<ZipEntry> minimalSkin(const QString &folder = {}, const QByteArray &mainBytes = "BM main window");
+QList<ZipEntry> minimalSkin(const QString &folder = {}, const QByteArray &mainBytes = bitmap("main window"));

@@ -10,7 +10,7 @@
 #include "downloadmanager.h"
 #include "findbar.h"
 #include "profilefolder.h"
-#include "settings/posixfile.h"
+#include "system/regularfile.h"
 #include "ownprocess.h"
 #include "texts.h"
 #include "webpage.h"
@@ -67,11 +67,11 @@ constexpr qsizetype MaxSavedPageSize = qsizetype(16) << 20;
 // refused at once.
 bool isSavedPage(const QString &path)
 {
-    const std::optional<QByteArray> bytes = PosixFile::readRegular(path, MaxSavedPageSize);
-    if (!bytes || bytes->isEmpty())
+    QByteArray bytes;
+    if (RegularFile::read(path, MaxSavedPageSize, &bytes) != RegularFile::Status::Ok || bytes.isEmpty())
         return false;
     // The MIME headers come first; a saved page is a multipart/related message.
-    const QByteArray head = bytes->left(16 * 1024).toLower();
+    const QByteArray head = bytes.left(16 * 1024).toLower();
     const qsizetype end = head.indexOf("\n\r\n") >= 0 ? head.indexOf("\n\r\n") : head.indexOf("\n\n");
     return head.left(end).contains("multipart/related");
 }

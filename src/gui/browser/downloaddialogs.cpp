@@ -4,6 +4,7 @@
 #include "core/failurepolicy.h"
 #include "core/ports.h"
 #include "dialogwait.h"
+#include "skinpicture/skinpicture.h"
 #include "skins/skinuse.h"
 #include "texts.h"
 
@@ -11,6 +12,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPixmap>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -39,24 +41,54 @@ DownloadDialogs::~DownloadDialogs()
 
 namespace {
 
-// A skin's main window picture at the pane's scale: its own pixels times the zoom, drawn for
-// the screen's pixel density, and never wider or taller than the window it belongs to.
-QPixmap skinPreview(const QByteArray &stored, qreal zoom, const QWidget *window)
+// A skin's main window as the players draw it, at the pane's zoom on this screen: each of its
+// pixels a whole number of device pixels, so its edges stay sharp at 150 % as at 200 %, and
+// never larger than the window it belongs to.
+QPixmap skinPreview(const SkinPictures &pictures, qreal zoom, const QWidget *window)
 {
-    const QImage image = QImage::fromData(stored);
+    const QImage image = drawMainWindow(pictures);
     if (image.isNull())
         return {};
     const qreal ratio = window ? window->devicePixelRatioF() : 1.0;
-    QSizeF logical = QSizeF(image.size()) * (zoom > 0 ? zoom : 1.0);
-    if (window && window->width() > 0 && window->height() > 0)
-        logical = logical.boundedTo(QSizeF(window->size())).expandedTo(QSizeF(1, 1));
-    const QSize device = (logical * ratio).toSize();
-    // Whole multiples keep a pixel-art skin's sharp edges.
-    const qreal factor = qreal(device.width()) / image.width();
-    const bool whole = qFuzzyCompare(factor, qreal(qRound(factor)));
-    QPixmap pixmap = QPixmap::fromImage(image.scaled(device, Qt::KeepAspectRatio,
-                                                     whole ? Qt::FastTransformation : Qt::SmoothTransformation));
+    const QSize bounds = window ? (QSizeF(window->size()) * ratio).toSize() : QSize();
+    const int factor = wholeFactor((zoom > 0 ? zoom : 1.0) * ratio, image.size(), bounds);
+    QPixmap pixmap = QPixmap::fromImage(scaledWhole(image, factor));
     pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
+
+// A pack's pictures side by side, each at the pane's scale, the whole no wider than the window.
+QPixmap packPreview(const QList<FoundSkin> &skins, qreal zoom, const QWidget *window)
+{
+    QList<QPixmap> pictures;
+    for (const FoundSkin &skin : skins) {
+        const QPixmap picture = skinPreview(skin.pictures, zoom, nullptr);
+        if (!picture.isNull())
+            pictures << picture;
+    }
+    if (pictures.isEmpty())
+        return {};
+    const qreal ratio = window ? window->devicePixelRatioF() : 1.0;
+    constexpr int perRow = 3;
+    constexpr int gap = 6;
+    QSize cell;
+    for (const QPixmap &picture : std::as_const(pictures))
+        cell = cell.expandedTo(picture.deviceIndependentSize().toSize());
+    const int columns = int(qMin<qsizetype>(perRow, pictures.size()));
+    const int rows = int((pictures.size() + perRow - 1) / perRow);
+    QImage sheet(QSize(columns * cell.width() + (columns - 1) * gap, rows * cell.height() + (rows - 1) * gap) * ratio,
+                 QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(Qt::transparent);
+    sheet.setDevicePixelRatio(ratio);
+    QPainter painter(&sheet);
+    for (int i = 0; i < pictures.size(); ++i)
+        painter.drawPixmap(QPointF((i % perRow) * (cell.width() + gap), (i / perRow) * (cell.height() + gap)), pictures[i]);
+    painter.end();
+    QPixmap pixmap = QPixmap::fromImage(sheet);
+    if (window && window->width() > 0 && pixmap.deviceIndependentSize().width() > window->width()) {
+        pixmap = pixmap.scaledToWidth(int(window->width() * ratio), Qt::SmoothTransformation);
+        pixmap.setDevicePixelRatio(ratio);
+    }
     return pixmap;
 }
 
@@ -128,8 +160,11 @@ void DownloadDialogs::informDone(const FinishedDownload &done)
     if (offer == Offer::Open)
         open = box->addButton(BrowserTexts::openLabel, QMessageBox::ActionRole);
     if (offer == Offer::UseSkin) {
-        use = box->addButton(BrowserTexts::useSkinLabel, QMessageBox::AcceptRole);
-        const QPixmap preview = skinPreview(done.preview, m_zoom ? m_zoom() : 1.0, m_parent ? m_parent->window() : nullptr);
+        const bool pack = done.skin.verdict == SkinInspection::Verdict::Pack;
+        use = box->addButton(pack ? BrowserTexts::useSkinsLabel : BrowserTexts::useSkinLabel, QMessageBox::AcceptRole);
+        const qreal zoom = m_zoom ? m_zoom() : 1.0;
+        const QWidget *window = m_parent ? m_parent->window() : nullptr;
+        const QPixmap preview = pack ? packPreview(done.skin.skins, zoom, window) : skinPreview(done.pictures, zoom, window);
         if (!preview.isNull())
             box->setIconPixmap(preview);
     }
@@ -145,14 +180,14 @@ void DownloadDialogs::informDone(const FinishedDownload &done)
     // The notice may outlive these dialogs; it keeps what it needs, all of which lives as long
     // as the program.
     QObject::connect(box, &QMessageBox::buttonClicked, box,
-                     [open, folder, use, path = done.path, desktop = &m_desktop, skins = m_skins,
+                     [open, folder, use, path = done.path, skin = done.skin, desktop = &m_desktop, skins = m_skins,
                       parent = m_parent](QAbstractButton *clicked) {
                          if (clicked == open && open)
                              skipOnFailure([&] { desktop->openFile(path); });
                          else if (clicked == folder)
                              skipOnFailure([&] { desktop->showInFolder(path); });
                          else if (clicked == use && use && skins)
-                             showSkinResult(parent, skins->use(path));
+                             showSkinResult(parent, skins->use(skin));
                      });
     box->show();
 }

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
@@ -227,18 +228,24 @@ FinishedDownload DownloadManager::describeFinished(const QString &path) const
     done.title = BrowserTexts::doneTitle;
     done.text = BrowserTexts::doneText(path);
     done.path = path;
-    // A skin is a zip archive, never a program; a hostile one is not offered at all.
+    // A skin is an archive, never a program; one that cannot be used is not offered at all.
     if (m_skins) {
-        const SkinInspection inspection = m_skins->inspect(path);
-        if (inspection.verdict == SkinInspection::Verdict::Skin) {
+        const SkinInspection inspection = m_skins->inspect(QFile::encodeName(path));
+        if (inspection.usable()) {
             done.offer = FinishedDownload::Offer::UseSkin;
-            done.note = BrowserTexts::skinNote;
-            done.preview = inspection.preview;
+            done.note = inspection.verdict == SkinInspection::Verdict::Pack
+                            ? BrowserTexts::skinPackNote(int(inspection.skins.size()))
+                            : BrowserTexts::skinNote;
+            done.pictures = inspection.pictures;
+            done.skin = inspection;
             return done;
         }
-        if (inspection.verdict == SkinInspection::Verdict::Refused) {
+        using Verdict = SkinInspection::Verdict;
+        const Verdict verdict = inspection.verdict;
+        if (verdict == Verdict::Refused || verdict == Verdict::ModernSkin || verdict == Verdict::UnknownMethod
+            || verdict == Verdict::Unusable) {
             done.offer = FinishedDownload::Offer::SkinRefused;
-            done.note = inspection.refusal;
+            done.note = inspection.reason;
             return done;
         }
     }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QByteArray>
+#include "skins/skinuse.h"
+
 #include <QString>
 
 #include <functional>
@@ -14,15 +15,17 @@ struct FinishedDownload
     enum class Offer {
         Open,         // open the file, or show it in its folder
         FolderOnly,   // a program: only show it in its folder, and say why
-        UseSkin,      // a skin: use it (the default), or show it in its folder
-        SkinRefused,  // a hostile skin archive: say why it is not used; show it in its folder
+        UseSkin,      // a skin, or a pack of skins: use it (the default), or show it in its folder
+        SkinRefused,  // a skin that cannot be used (hostile, modern, undecodable, no picture):
+                      // say why; show it in its folder
     };
     QString title;
     QString text;
     QString path;
     Offer offer = Offer::Open;
     QString note;       // a line under the text: why there is no "open", or what a skin offers
-    QByteArray preview; // UseSkin: the skin's main window picture, as stored
+    SkinPictures pictures; // UseSkin: what the skin's main window is drawn from
+    SkinInspection skin;   // UseSkin: what was found and checked, used as it is by 使用此皮肤
 };
 
 // The questions and notices of a download, as the user sees them. The download logic asks

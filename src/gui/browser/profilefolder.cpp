@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "profilefolder.h"
 
-#include "settings/posixfile.h"
+#include "system/regularfile.h"
 
 #include <QFile>
 
@@ -47,22 +47,9 @@ std::optional<qint64> ProfileFolder::freeBytes(const QString &folder)
 
 std::optional<QByteArray> ProfileFolder::readStart(const QString &file, qsizetype count)
 {
-    const PosixFile::Fd fd(retryOnEintr(
-        [&] { return ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); }));
-    struct stat st;
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    QByteArray start;
+    if (RegularFile::readStart(file, count, &start) != RegularFile::Status::Ok)
         return std::nullopt;
-    QByteArray start(count, Qt::Uninitialized);
-    qsizetype got = 0;
-    while (got < count) {
-        const ssize_t n = retryOnEintr([&] { return ::read(fd.get(), start.data() + got, size_t(count - got)); });
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            break;
-        got += n;
-    }
-    start.truncate(got);
     return start;
 }
 

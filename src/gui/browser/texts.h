@@ -29,6 +29,13 @@ inline const QString programNote = QStringLiteral("这是程序、脚本或安�
 // A skin: the notice offers to hand it to the media players.
 inline const QString useSkinLabel = QStringLiteral("使用此皮肤");
 inline const QString skinNote = QStringLiteral("这是一个播放器皮肤。点击“使用此皮肤”，即可把它安装到播放器中使用。");
+// A skin pack (皮肤合集): every skin in it is installed, the first chosen.
+inline const QString useSkinsLabel = QStringLiteral("使用这些皮肤");
+inline QString skinPackNote(int count)
+{
+    return QStringLiteral("这是一个皮肤合集，共 %1 个播放器皮肤。点击“使用这些皮肤”，即可把它们都安装到播放器中，"
+                          "并选用第一个。").arg(count);
+}
 inline const QString skinResultTitle = QStringLiteral("使用皮肤");
 inline const QString failedTitle = QStringLiteral("下载失败");
 QString failedText(const QString &fileName, QWebEngineDownloadRequest::DownloadInterruptReason reason);

@@ -157,6 +157,7 @@ void TestDownloadNotice::offersWhatSuitsTheFile()
     done.title = BrowserTexts::doneTitle;
     done.text = BrowserTexts::doneText(Path);
     done.path = Path;
+    done.skin.path = Path;
     done.offer = offer;
     if (offer == Offer::FolderOnly)
         done.note = BrowserTexts::programNote;
@@ -165,7 +166,7 @@ void TestDownloadNotice::offersWhatSuitsTheFile()
     else if (offer == Offer::UseSkin)
         done.note = BrowserTexts::skinNote;
     if (offer == Offer::UseSkin)
-        done.preview = mainPicture();
+        done.pictures = {{QStringLiteral("main.bmp"), mainPicture()}};
 
     DownloadDialogs dialogs(&m_window, m_desktop, skinSupport ? &m_skins : nullptr);
     QMessageBox *box = showNotice(dialogs, done);
@@ -224,29 +225,49 @@ void TestDownloadNotice::offersWhatSuitsTheFile()
 void TestDownloadNotice::skinPreviewAtThePaneScale_data()
 {
     QTest::addColumn<qreal>("zoom");
-    QTest::addColumn<QSize>("picture");
-    QTest::addColumn<QSize>("expected"); // in the window's pixels
+    QTest::addColumn<qreal>("ratio"); // the screen's; the test runs at 1 and at 1.5
+    QTest::addColumn<int>("factor");  // device pixels per pixel of the skin
 
-    QTest::newRow("100 %") << 1.0 << QSize(275, 116) << QSize(275, 116);
-    QTest::newRow("200 %") << 2.0 << QSize(275, 116) << QSize(550, 232);
-    QTest::newRow("150 %") << 1.5 << QSize(275, 116) << QSize(412, 174);
-    QTest::newRow("50 %") << 0.5 << QSize(275, 116) << QSize(137, 58);
-    // A picture larger than the window is kept inside it.
-    QTest::newRow("huge picture") << 1.0 << QSize(4000, 1000) << QSize(890, 222);
+    QTest::newRow("100 %") << 1.0 << 1.0 << 1;
+    QTest::newRow("200 %") << 2.0 << 1.0 << 2;
+    QTest::newRow("150 %: the nearest whole factor") << 1.5 << 1.0 << 2;
+    QTest::newRow("125 %") << 1.25 << 1.0 << 1;
+    QTest::newRow("50 %: never below the skin's own pixels") << 0.5 << 1.0 << 1;
+    QTest::newRow("300 %") << 3.0 << 1.0 << 3;
+    // 4 × 275 is wider than the 890 pixels of the window: the largest factor that fits.
+    QTest::newRow("400 %: kept inside the window") << 4.0 << 1.0 << 3;
+    QTest::newRow("100 % on a 150 % screen") << 1.0 << 1.5 << 2;
+    QTest::newRow("200 % on a 150 % screen") << 2.0 << 1.5 << 3;
+    // The window is 1335 device pixels wide there.
+    QTest::newRow("400 % on a 150 % screen: kept inside") << 4.0 << 1.5 << 4;
 }
 
 void TestDownloadNotice::skinPreviewAtThePaneScale()
 {
     QFETCH(qreal, zoom);
-    QFETCH(QSize, picture);
-    QFETCH(QSize, expected);
+    QFETCH(qreal, ratio);
+    QFETCH(int, factor);
+    if (!qFuzzyCompare(m_window.devicePixelRatioF(), ratio))
+        QSKIP("a row for another screen");
+
+    // A checkerboard of single pixels: any smoothing or uneven scaling shows at once.
+    QImage main(275, 116, QImage::Format_RGB32);
+    for (int y = 0; y < main.height(); ++y) {
+        for (int x = 0; x < main.width(); ++x)
+            main.setPixelColor(x, y, (x + y) % 2 ? QColor(0x33, 0x33, 0x8a) : QColor(0xf0, 0xe0, 0x10));
+    }
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    main.save(&buffer, "BMP");
 
     FinishedDownload done;
     done.title = BrowserTexts::doneTitle;
     done.text = BrowserTexts::doneText(Path);
     done.path = Path;
+    done.skin.path = Path;
     done.offer = Offer::UseSkin;
-    done.preview = mainPicture(picture);
+    done.pictures = {{QStringLiteral("main.bmp"), bmp}};
     DownloadDialogs dialogs(&m_window, m_desktop, &m_skins);
     dialogs.setZoom([zoom] { return zoom; });
     QMessageBox *box = showNotice(dialogs, done);
@@ -254,13 +275,17 @@ void TestDownloadNotice::skinPreviewAtThePaneScale()
 
     const QPixmap preview = box->iconPixmap();
     QVERIFY(!preview.isNull());
-    const qreal ratio = m_window.devicePixelRatioF();
     QCOMPARE(preview.devicePixelRatio(), ratio);
-    const QSize logical = (QSizeF(preview.size()) / ratio).toSize();
-    QVERIFY2(qAbs(logical.width() - expected.width()) <= 1 && qAbs(logical.height() - expected.height()) <= 1,
-             qPrintable(QStringLiteral("%1x%2").arg(logical.width()).arg(logical.height())));
-    // The picture itself, not a stand-in: the skin's colour in the middle.
-    QCOMPARE(preview.toImage().pixelColor(preview.width() / 2, preview.height() / 2), QColor(0x33, 0x33, 0x8a));
+    const int device = factor;
+    QCOMPARE(preview.size(), main.size() * device);
+    const QImage shown = preview.toImage().convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if (shown.pixel(x, y) != main.pixel(x / device, y / device))
+                QFAIL(qPrintable(QStringLiteral("device pixel %1,%2 is not the skin's %3,%4")
+                                     .arg(x).arg(y).arg(x / device).arg(y / device)));
+        }
+    }
 }
 
 void TestDownloadNotice::useSkinReachedByKeyboardAndScreenReader()
@@ -269,8 +294,9 @@ void TestDownloadNotice::useSkinReachedByKeyboardAndScreenReader()
     done.title = BrowserTexts::doneTitle;
     done.text = BrowserTexts::doneText(Path);
     done.path = Path;
+    done.skin.path = Path;
     done.offer = Offer::UseSkin;
-    done.preview = mainPicture();
+    done.pictures = {{QStringLiteral("main.bmp"), mainPicture()}};
     DownloadDialogs dialogs(&m_window, m_desktop, &m_skins);
     QMessageBox *box = showNotice(dialogs, done);
     QVERIFY(box);

@@ -34,6 +34,14 @@ using Request = QWebEngineDownloadRequest;
 
 namespace {
 
+SkinInspection inspectionOf(SkinInspection::Verdict verdict, const QString &reason = {})
+{
+    SkinInspection inspection;
+    inspection.verdict = verdict;
+    inspection.reason = reason;
+    return inspection;
+}
+
 const QString SkinsUrl = QStringLiteral("http://www.kelvore.example/softad/skins/");
 // What the skin support might say of a hostile archive.
 const QString HostileRefusal = QStringLiteral("这个皮肤压缩包含有指向压缩包以外的文件，已拒绝使用。");
@@ -591,9 +599,9 @@ void TestDownloads::finishedNoticeNeverRunsAProgram()
 
     const QString path = QDir(m_downloads).filePath(name);
     if (note == HostileRefusal)
-        m_skins.inspections.insert(path, SkinInspection{SkinInspection::Verdict::Refused, HostileRefusal, {}});
+        m_skins.inspections.insert(path, inspectionOf(SkinInspection::Verdict::Refused, HostileRefusal));
     else if (folder == QLatin1String("softad/skins/"))
-        m_skins.inspections.insert(path, SkinInspection{SkinInspection::Verdict::Skin, {}, {}});
+        m_skins.inspections.insert(path, inspectionOf(SkinInspection::Verdict::Skin));
     m_skins.report = {true, {QStringLiteral("Audacious：皮肤已安装并选用。")}};
     useRealDialogs(skinSupport ? &m_skins : nullptr);
 

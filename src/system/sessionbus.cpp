@@ -1,0 +1,409 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "system/sessionbus.h"
+
+#include "system/boundedwork.h"
+
+#include <QFileInfo>
+
+#include <dbus/dbus.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <type_traits>
+
+namespace kv {
+
+namespace {
+
+constexpr const char *BusService = "org.freedesktop.DBus";
+constexpr const char *BusPath = "/org/freedesktop/DBus";
+
+std::atomic<int> s_runningWorkers = 0;
+
+struct ErrorScope
+{
+    DBusError error;
+    ErrorScope() { dbus_error_init(&error); }
+    ~ErrorScope() { dbus_error_free(&error); }
+};
+
+struct MessageRef
+{
+    DBusMessage *message = nullptr;
+    ~MessageRef()
+    {
+        if (message)
+            dbus_message_unref(message);
+    }
+};
+
+bool append(DBusMessageIter *iter, const BusValue &value)
+{
+    return std::visit(
+        [iter](const auto &v) -> bool {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::string>) {
+                const char *text = v.c_str();
+                return dbus_message_iter_append_basic(iter, DBUS_TYPE_STRING, &text);
+            } else if constexpr (std::is_same_v<T, bool>) {
+                const dbus_bool_t flag = v ? TRUE : FALSE;
+                return dbus_message_iter_append_basic(iter, DBUS_TYPE_BOOLEAN, &flag);
+            } else if constexpr (std::is_same_v<T, std::int32_t>) {
+                const dbus_int32_t number = v;
+                return dbus_message_iter_append_basic(iter, DBUS_TYPE_INT32, &number);
+            } else if constexpr (std::is_same_v<T, std::uint32_t>) {
+                const dbus_uint32_t number = v;
+                return dbus_message_iter_append_basic(iter, DBUS_TYPE_UINT32, &number);
+            } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+                DBusMessageIter array;
+                if (!dbus_message_iter_open_container(iter, DBUS_TYPE_ARRAY, "s", &array))
+                    return false;
+                for (const std::string &item : v) {
+                    const char *text = item.c_str();
+                    if (!dbus_message_iter_append_basic(&array, DBUS_TYPE_STRING, &text)) {
+                        dbus_message_iter_abandon_container(iter, &array);
+                        return false;
+                    }
+                }
+                return dbus_message_iter_close_container(iter, &array);
+            } else {
+                DBusMessageIter map;
+                return dbus_message_iter_open_container(iter, DBUS_TYPE_ARRAY, "{sv}", &map)
+                       && dbus_message_iter_close_container(iter, &map);
+            }
+        },
+        value);
+}
+
+DBusMessage *toMessage(const BusMessage &message)
+{
+    DBusMessage *out = dbus_message_new_method_call(message.service.c_str(), message.path.c_str(),
+                                                    message.interface.c_str(), message.method.c_str());
+    if (!out)
+        return nullptr;
+    DBusMessageIter iter;
+    dbus_message_iter_init_append(out, &iter);
+    for (const BusValue &argument : message.arguments) {
+        if (!append(&iter, argument)) {
+            dbus_message_unref(out);
+            return nullptr;
+        }
+    }
+    return out;
+}
+
+std::vector<BusValue> valuesOf(DBusMessage *reply)
+{
+    std::vector<BusValue> values;
+    DBusMessageIter iter;
+    if (!dbus_message_iter_init(reply, &iter))
+        return values;
+    do {
+        switch (dbus_message_iter_get_arg_type(&iter)) {
+        case DBUS_TYPE_STRING:
+        case DBUS_TYPE_OBJECT_PATH: {
+            const char *text = nullptr;
+            dbus_message_iter_get_basic(&iter, &text);
+            values.emplace_back(std::string(text ? text : ""));
+            break;
+        }
+        case DBUS_TYPE_BOOLEAN: {
+            dbus_bool_t flag = FALSE;
+            dbus_message_iter_get_basic(&iter, &flag);
+            values.emplace_back(bool(flag));
+            break;
+        }
+        case DBUS_TYPE_INT32: {
+            dbus_int32_t number = 0;
+            dbus_message_iter_get_basic(&iter, &number);
+            values.emplace_back(std::int32_t(number));
+            break;
+        }
+        case DBUS_TYPE_UINT32: {
+            dbus_uint32_t number = 0;
+            dbus_message_iter_get_basic(&iter, &number);
+            values.emplace_back(std::uint32_t(number));
+            break;
+        }
+        case DBUS_TYPE_ARRAY: {
+            std::vector<std::string> items;
+            if (dbus_message_iter_get_element_type(&iter) == DBUS_TYPE_STRING) {
+                DBusMessageIter item;
+                for (dbus_message_iter_recurse(&iter, &item); dbus_message_iter_get_arg_type(&item) == DBUS_TYPE_STRING;
+                     dbus_message_iter_next(&item)) {
+                    const char *text = nullptr;
+                    dbus_message_iter_get_basic(&item, &text);
+                    items.emplace_back(text ? text : "");
+                }
+            }
+            values.emplace_back(std::move(items));
+            break;
+        }
+        default:
+            // A type the program never asks for: its place is kept, its value is not read.
+            values.emplace_back(BusEmptyMap{});
+            break;
+        }
+    } while (dbus_message_iter_next(&iter));
+    return values;
+}
+
+BusMessage busQuestion(const char *method, std::vector<BusValue> arguments = {})
+{
+    return {BusService, BusPath, BusService, method, std::move(arguments)};
+}
+
+bool waitFor(int fd, short events, const QDeadlineTimer &deadline)
+{
+    pollfd wanted{fd, events, 0};
+    int ready;
+    do {
+        ready = ::poll(&wanted, 1, static_cast<int>(std::max<qint64>(0, deadline.remainingTime())));
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0;
+}
+
+} // namespace
+
+int BoundedWork::running()
+{
+    return s_runningWorkers;
+}
+
+void BoundedWork::started()
+{
+    ++s_runningWorkers;
+}
+
+void BoundedWork::finished()
+{
+    --s_runningWorkers;
+}
+
+std::optional<std::string> BusReply::firstString() const
+{
+    if (values.empty() || !std::holds_alternative<std::string>(values.front()))
+        return std::nullopt;
+    return std::get<std::string>(values.front());
+}
+
+std::optional<bool> BusReply::firstBool() const
+{
+    if (values.empty() || !std::holds_alternative<bool>(values.front()))
+        return std::nullopt;
+    return std::get<bool>(values.front());
+}
+
+std::optional<std::uint32_t> BusReply::firstUInt32() const
+{
+    if (values.empty() || !std::holds_alternative<std::uint32_t>(values.front()))
+        return std::nullopt;
+    return std::get<std::uint32_t>(values.front());
+}
+
+struct BusLink::Connection
+{
+    DBusConnection *connection = nullptr;
+    ~Connection()
+    {
+        if (connection) {
+            dbus_connection_close(connection);
+            dbus_connection_unref(connection);
+        }
+    }
+};
+
+BusLink::BusLink(std::unique_ptr<Connection> connection) : m_connection(std::move(connection)) {}
+
+BusLink::~BusLink() = default;
+
+std::shared_ptr<BusLink> BusLink::open(const std::string &address, const QDeadlineTimer &deadline, Opened *outcome)
+{
+    dbus_threads_init_default();
+    ErrorScope err;
+    auto connection = std::make_unique<Connection>();
+    connection->connection = dbus_connection_open_private(address.c_str(), &err.error);
+    if (!connection->connection) {
+        *outcome = Opened::NoBus;
+        return nullptr;
+    }
+    // libdbus would end the whole process when a bus connection is lost.
+    dbus_connection_set_exit_on_disconnect(connection->connection, FALSE);
+    std::shared_ptr<BusLink> link(new BusLink(std::move(connection)));
+    const BusReply welcome = link->call(busQuestion("Hello"), static_cast<int>(deadline.remainingTime()));
+    if (!welcome.answered()) {
+        // An error the bus gave back (a policy that refuses us, say) is an answer.
+        *outcome = deadline.hasExpired() || welcome.outcome == BusReply::Outcome::Unanswered ? Opened::NoAnswer
+                                                                                             : Opened::Refused;
+        return nullptr;
+    }
+    *outcome = Opened::Ok;
+    return link;
+}
+
+BusReply BusLink::call(const BusMessage &message, int timeoutMs)
+{
+    BusReply result;
+    MessageRef out{toMessage(message)};
+    if (!out.message) {
+        result.outcome = BusReply::Outcome::Error;
+        return result;
+    }
+    ErrorScope err;
+    MessageRef reply{dbus_connection_send_with_reply_and_block(m_connection->connection, out.message,
+                                                               std::max(1, timeoutMs), &err.error)};
+    if (reply.message) {
+        result.outcome = BusReply::Outcome::Answered;
+        result.values = valuesOf(reply.message);
+        return result;
+    }
+    result.errorName = err.error.name ? err.error.name : "";
+    result.outcome = dbus_error_has_name(&err.error, DBUS_ERROR_NO_REPLY) ? BusReply::Outcome::Unanswered
+                                                                           : BusReply::Outcome::Error;
+    return result;
+}
+
+bool BusLink::send(const BusMessage &message)
+{
+    MessageRef out{toMessage(message)};
+    if (!out.message || !dbus_connection_send(m_connection->connection, out.message, nullptr))
+        return false;
+    dbus_connection_flush(m_connection->connection);
+    return true;
+}
+
+QString SessionBus::address()
+{
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    if (!address.isEmpty())
+        return address;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/bus")).exists())
+        return QStringLiteral("unix:path=") + runtime + QStringLiteral("/bus");
+    return QStringLiteral("autolaunch:");
+}
+
+QByteArray SessionBus::localSocketOf(const QString &address)
+{
+    const QString entry = address.section(QLatin1Char(';'), 0, 0);
+    if (!entry.startsWith(QLatin1String("unix:")))
+        return {};
+    for (const QString &pair : entry.mid(5).split(QLatin1Char(','))) {
+        const QString key = pair.section(QLatin1Char('='), 0, 0);
+        const QByteArray value = QByteArray::fromPercentEncoding(pair.section(QLatin1Char('='), 1).toUtf8());
+        if (key == QLatin1String("path"))
+            return value;
+        if (key == QLatin1String("abstract"))
+            return '\0' + value;
+    }
+    return {};
+}
+
+bool SessionBus::answers(int timeoutMs)
+{
+    const QByteArray socketName = localSocketOf(address());
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (socketName.isEmpty() || socketName.size() >= qsizetype(sizeof addr.sun_path))
+        return true;
+    memcpy(addr.sun_path, socketName.constData(), size_t(socketName.size()));
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + size_t(socketName.size())
+                                               + (socketName.startsWith('\0') ? 0 : 1));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return true;
+    const QDeadlineTimer deadline(timeoutMs);
+    bool answers = true;
+    for (;;) {
+        if (::connect(fd, reinterpret_cast<const sockaddr *>(&addr), length) == 0)
+            break;
+        // A full backlog: the bus has not taken the connections before this one. Try again.
+        if (errno == EAGAIN && !deadline.hasExpired()) {
+            ::poll(nullptr, 0, 10);
+            continue;
+        }
+        if (errno == EAGAIN || errno == EINPROGRESS)
+            answers = false;
+        // Anything else is no bus at all, which libdbus itself reports at once.
+        ::close(fd);
+        return answers;
+    }
+    // A NUL byte, then the first line of the EXTERNAL mechanism: the bus answers at once.
+    const QByteArray greeting = QByteArrayLiteral("\0AUTH EXTERNAL ") + QByteArray::number(::geteuid()).toHex()
+        + QByteArrayLiteral("\r\n");
+    answers = ::send(fd, greeting.constData(), size_t(greeting.size()), MSG_NOSIGNAL) != greeting.size()
+        || waitFor(fd, POLLIN, deadline);
+    ::close(fd);
+    return answers;
+}
+
+BusReply SessionBus::call(const BusMessage &message, int timeoutMs, const QString &busAddress)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    // Whether the call itself went out: a call abandoned after that may still be carried out.
+    auto sent = std::make_shared<std::atomic<bool>>(false);
+    auto work = [address = (busAddress.isEmpty() ? address() : busAddress).toStdString(), message, deadline, sent] {
+        BusLink::Opened opened = BusLink::Opened::NoBus;
+        const std::shared_ptr<BusLink> link = BusLink::open(address, deadline, &opened);
+        BusReply reply;
+        switch (opened) {
+        case BusLink::Opened::Ok:
+            *sent = true;
+            return link->call(message, static_cast<int>(deadline.remainingTime()));
+        case BusLink::Opened::NoBus:
+            reply.outcome = BusReply::Outcome::NoBus;
+            break;
+        case BusLink::Opened::NoAnswer:
+            reply.outcome = BusReply::Outcome::Silent;
+            break;
+        case BusLink::Opened::Refused:
+            reply.outcome = BusReply::Outcome::Error;
+            break;
+        }
+        return reply;
+    };
+    if (std::optional<BusReply> reply = BoundedWork::run<BusReply>(std::move(work), deadline)) {
+        // A call that went out and timed out inside libdbus is unanswered; one whose bus never
+        // let it in was not sent at all.
+        if (reply->outcome == BusReply::Outcome::Unanswered && !*sent)
+            reply->outcome = BusReply::Outcome::Silent;
+        return *reply;
+    }
+    BusReply late;
+    late.outcome = *sent ? BusReply::Outcome::Unanswered : BusReply::Outcome::Silent;
+    return late;
+}
+
+std::optional<bool> SessionBus::nameHasOwner(const QString &name, int timeoutMs)
+{
+    return call(busQuestion("NameHasOwner", {toWire(name)}), timeoutMs).firstBool();
+}
+
+std::optional<std::uint32_t> SessionBus::ownerProcess(const QString &name, int timeoutMs)
+{
+    return call(busQuestion("GetConnectionUnixProcessID", {toWire(name)}), timeoutMs).firstUInt32();
+}
+
+BusReply SessionBus::notify(const QString &appName, const QString &icon, const QString &summary,
+                            const QString &body, int timeoutMs)
+{
+    return call({"org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+                 "Notify",
+                 {toWire(appName), std::uint32_t(0), toWire(icon), toWire(summary), toWire(body),
+                  std::vector<std::string>{}, BusEmptyMap{}, std::int32_t(-1)}},
+                timeoutMs);
+}
+
+std::string SessionBus::toWire(const QString &text)
+{
+    return text.toUtf8().replace('\0', QByteArray()).toStdString();
+}
+
+} // namespace kv
