@@ -63,7 +63,6 @@ inline const QString qmmpClassicOn =
     QStringLiteral("打开「设置」，在「插件」→「用户界面」中选「皮肤化用户界面」。");
 
 // After the user asked for a restart.
-inline const QString restartLabel = QStringLiteral("立即重新启动 %1");
 inline const QString restarted = QStringLiteral("%1 已重新启动，显示新皮肤。");
 inline const QString notRestarted = QStringLiteral("%1 没有重新启动：%2");
 inline const QString notEnded = QStringLiteral("%1 没有退出。");

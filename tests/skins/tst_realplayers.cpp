@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The real Audacious and Qmmp on the test's display, with a private home and session bus:
-// whether each is installed and running, a skin handed to a running Audacious over its bus,
-// and kvvelmoria --use-skin followed by a real Audacious that comes up with the skin.
+// The real Audacious and Qmmp on a display of the test's own, with a private home and
+// session bus: whether each is installed and running, a skin shown at once by a running
+// Audacious in both its modes, the players restarted on the user's word, and kvvelmoria
+// --use-skin followed by a real Audacious that comes up with the skin.
 #include "skinzip.h"
 #include "testbus.h"
 #include "skins/audaciousplayer.h"
@@ -77,6 +78,7 @@ class TestRealPlayers : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void installedFollowsPath_data();
@@ -121,6 +123,7 @@ private:
     static bool windowShown(const QString &windowClass);
     void waitForAudacious();
 
+    std::unique_ptr<QProcess> m_display;
     std::unique_ptr<TestBus> m_bus;
     std::unique_ptr<QTemporaryDir> m_home;
     QString m_connection;
@@ -130,7 +133,20 @@ private:
 
 void TestRealPlayers::initTestCase()
 {
-    QVERIFY2(qEnvironmentVariableIsSet("DISPLAY"), "the players need the test display");
+    // A display of its own: the players' windows are grabbed from the screen, where another
+    // test's windows would cover them.
+    m_display = std::make_unique<QProcess>();
+    m_display->setStandardErrorFile(QProcess::nullDevice());
+    m_display->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                             QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                                             QStringLiteral("tcp")});
+    QVERIFY(m_display->waitForStarted(startTimeoutMs));
+    QByteArray number;
+    QTRY_VERIFY_WITH_TIMEOUT((number += m_display->readAllStandardOutput()).contains('\n')
+                                 || m_display->state() == QProcess::NotRunning,
+                             startTimeoutMs);
+    QVERIFY2(number.contains('\n'), "Xvfb did not start");
+    qputenv("DISPLAY", ":" + number.trimmed());
     // A player started again by the code under test inherits this process's environment.
     qputenv("SDL_AUDIODRIVER", "dummy");
     // With the build tree's kvnotify on the bus, an announcement would be recorded.
@@ -140,6 +156,14 @@ void TestRealPlayers::initTestCase()
     qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus->address().toUtf8());
     m_connection = QStringLiteral("players");
     QVERIFY(QDBusConnection::connectToBus(m_bus->address(), m_connection).isConnected());
+}
+
+void TestRealPlayers::cleanupTestCase()
+{
+    if (m_display) {
+        m_display->terminate();
+        m_display->waitForFinished(10000);
+    }
 }
 
 void TestRealPlayers::init()

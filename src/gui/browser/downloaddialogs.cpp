@@ -9,15 +9,18 @@
 #include "texts.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFileDialog>
 #include <QImage>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 
 #include <limits>
+#include <thread>
 
 namespace kv {
 
@@ -92,16 +95,68 @@ QPixmap packPreview(const QList<FoundSkin> &skins, qreal zoom, const QWidget *wi
     return pixmap;
 }
 
-void showSkinResult(QWidget *parent, const SkinUseReport &report)
+// Qt breaks Chinese text between any two characters: a word joiner between the characters
+// of a phrase keeps it whole, so lines break only after its punctuation or at a space, and
+// a player's menu name in 「」 stays whole, its spaces made no-break ones (Qt breaks at a
+// space whatever joins it).
+QString unbrokenPhrases(const QString &text)
 {
-    auto *box = new QMessageBox(report.anyPlayerGotIt ? QMessageBox::Information : QMessageBox::Warning,
-                                BrowserTexts::skinResultTitle, report.lines.join(QLatin1Char('\n')), QMessageBox::Ok,
-                                parent);
-    box->setObjectName(QStringLiteral("skinResult"));
+    static const QString breaksAfter = QStringLiteral("，。；：、！？）」\n");
+    QString result;
+    result.reserve(text.size() * 2);
+    bool inName = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar here = text[i];
+        result += inName && here == QLatin1Char(' ') ? QChar(0x00A0) : here;
+        if (here == QChar(0x300C))
+            inName = true;
+        else if (here == QChar(0x300D))
+            inName = false;
+        if (i + 1 == text.size())
+            break;
+        const QChar next = text[i + 1];
+        const bool latin = here.unicode() < 0x80 && next.unicode() < 0x80;
+        const bool joined = inName ? here != QLatin1Char('\n')
+                                   : !latin && !here.isSpace() && !next.isSpace() && !breaksAfter.contains(here);
+        if (joined && !next.isLowSurrogate())
+            result += QChar(0x2060);
+    }
+    return result;
+}
+
+void showNotice(QWidget *parent, const QString &name, QMessageBox::Icon icon, const QStringList &paragraphs,
+                const QStringList &restartOffers = {}, SkinUse *skins = nullptr)
+{
+    // One paragraph per player, with space between them.
+    auto *box = new QMessageBox(icon, BrowserTexts::skinResultTitle,
+                                unbrokenPhrases(paragraphs.join(QStringLiteral("\n\n"))), QMessageBox::Ok, parent);
+    box->setObjectName(name);
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
+    // A restart is done only on this click, never as part of using the skin.
+    for (const QString &player : restartOffers) {
+        QPushButton *restart = box->addButton(BrowserTexts::restartPlayerLabel.arg(player), QMessageBox::ActionRole);
+        QObject::connect(restart, &QPushButton::clicked, box, [skins, player, parent = QPointer<QWidget>(parent)] {
+            // Bounded, but seconds long: the window is not held meanwhile.
+            std::thread([skins, player, parent] {
+                const QString line = skins->restart(player);
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [parent, line] {
+                        showNotice(parent, QStringLiteral("restartResult"), QMessageBox::Information, {line});
+                    },
+                    Qt::QueuedConnection);
+            }).detach();
+        });
+    }
     box->show();
+}
+
+void showSkinResult(QWidget *parent, const SkinUseReport &report, SkinUse *skins)
+{
+    showNotice(parent, QStringLiteral("skinResult"), report.anyPlayerGotIt ? QMessageBox::Information : QMessageBox::Warning,
+               report.lines, skins ? report.restartOffers : QStringList(), skins);
 }
 
 } // namespace
@@ -187,7 +242,7 @@ void DownloadDialogs::informDone(const FinishedDownload &done)
                          else if (clicked == folder)
                              skipOnFailure([&] { desktop->showInFolder(path); });
                          else if (clicked == use && use && skins)
-                             showSkinResult(parent, skins->use(skin));
+                             showSkinResult(parent, skins->use(skin), skins);
                      });
     box->show();
 }

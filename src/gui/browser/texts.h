@@ -37,6 +37,8 @@ inline QString skinPackNote(int count)
                           "并选用第一个。").arg(count);
 }
 inline const QString skinResultTitle = QStringLiteral("使用皮肤");
+// A running player restarted on the user's word, to show the skin now; %1 is its name.
+inline const QString restartPlayerLabel = QStringLiteral("立即重新启动 %1");
 inline const QString failedTitle = QStringLiteral("下载失败");
 QString failedText(const QString &fileName, QWebEngineDownloadRequest::DownloadInterruptReason reason);
 inline const QString refusedTitle = QStringLiteral("已阻止下载");
