@@ -43,6 +43,20 @@ install(FILES ${PROJECT_SOURCE_DIR}/dist/${KV_APP_ID}.desktop
         DESTINATION ${KV_SYSTEM_DATA_DIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/dist/kvvelmoria-skin.xml DESTINATION ${KV_SYSTEM_DATA_DIR}/mime/packages)
 
+# The desktop's thumbnailer for skins, a program of the package's folder named by its absolute
+# path; the archive types are those the skin support reads.
+install(TARGETS kvvelmoria-thumbnailer RUNTIME DESTINATION .)
+set(KV_SKIN_MIME_TYPES "application/x-wsz;application/zip;application/x-7z-compressed;application/vnd.rar;\
+application/x-tar;application/x-compressed-tar;application/x-bzip-compressed-tar;application/x-xz-compressed-tar;")
+install(CODE "
+    set(KV_THUMBNAILER \"\${CMAKE_INSTALL_PREFIX}/kvvelmoria-thumbnailer\")
+    set(KV_SKIN_MIME_TYPES \"${KV_SKIN_MIME_TYPES}\")
+    configure_file(\"${PROJECT_SOURCE_DIR}/dist/kvvelmoria.thumbnailer.in\"
+                   \"${CMAKE_BINARY_DIR}/dist/kvvelmoria.thumbnailer\" @ONLY)
+    file(INSTALL DESTINATION \"${KV_SYSTEM_DATA_DIR}/thumbnailers\" TYPE FILE
+         FILES \"${CMAKE_BINARY_DIR}/dist/kvvelmoria.thumbnailer\")
+")
+
 foreach(size 16 22 24 32 36 48 64 72 96 128 192 256 512)
     install(FILES ${PROJECT_SOURCE_DIR}/assets/icons/hicolor/${size}x${size}/apps/${KV_APP_ID}.png
             DESTINATION ${KV_SYSTEM_DATA_DIR}/icons/hicolor/${size}x${size}/apps)
@@ -87,6 +101,6 @@ install(FILES ${CMAKE_BINARY_DIR}/dist/man/zh_CN/kvvelmoria.1.gz
 # kvnotify and its D-Bus activation file install from src/notify. The installed programs and
 # the browser module use the system's libraries only: no $ORIGIN search path that could shadow
 # them (the module loads the engine, which nothing has loaded before it).
-set_target_properties(kvvelmoria kvnotify kvvelmoria-browser PROPERTIES INSTALL_RPATH "")
+set_target_properties(kvvelmoria kvnotify kvvelmoria-browser kvvelmoria-thumbnailer PROPERTIES INSTALL_RPATH "")
 
 include(${CMAKE_CURRENT_LIST_DIR}/Packaging.cmake)

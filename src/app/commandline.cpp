@@ -117,7 +117,7 @@ QString CommandLine::helpText() const
     QString help = QString::fromUtf8(AppTexts::helpIntroduction);
     for (const Line &line : lines)
         help += QStringLiteral("  ") + line.names.leftJustified(width + 2) + line.description + QLatin1Char('\n');
-    return help;
+    return help + QString::fromUtf8(AppTexts::useSkinStatus);
 }
 
 } // namespace kv

@@ -18,6 +18,10 @@ inline constexpr const char *helpOption = "显示此帮助并退出";
 inline constexpr const char *versionOption = "显示版本号并退出";
 inline constexpr const char *useSkinOption = "把皮肤文件安装到播放器并选用，不打开窗口";
 inline constexpr const char *useSkinValue = "皮肤文件";
+// After the options: what --use-skin's exit status says, for scripts.
+inline constexpr const char *useSkinStatus = "\n"
+                                             "--use-skin 的退出状态：0 至少一个播放器已选用皮肤；"
+                                             "3 皮肤已安装，但没有播放器选用它；1 文件有误、不是皮肤或没有装好。\n";
 inline constexpr const char *wrongOption = "kvvelmoria: 选项有误 (%1)\n"
                                            "用 kvvelmoria --help 查看可用的选项。\n";
 inline constexpr const char *wrongArgument = "kvvelmoria: 多余的参数“%1” (unexpected argument)\n"

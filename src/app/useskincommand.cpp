@@ -5,6 +5,7 @@
 #include "skins/entrynames.h"
 #include "skins/skinuse.h"
 #include "skins/texts.h"
+#include "system/regularfile.h"
 #include "system/sessionbus.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +53,35 @@ QByteArray givenBytes(int argc, char *argv[], const QString &file)
     return given;
 }
 
+// Why the file cannot be a skin before it is even opened as one; empty when it can be read.
+QString fileProblem(const QByteArray &path)
+{
+    const QString shown = EntryNames::displayName(path);
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0) {
+        if (errno == ENAMETOOLONG)
+            return SkinTexts::fileNameTooLong.arg(shown);
+        if (errno == ENOENT || errno == ENOTDIR)
+            return SkinTexts::fileMissing.arg(shown);
+    } else if (!S_ISREG(info.st_mode)) {
+        return SkinTexts::fileNotRegular.arg(shown);
+    }
+    RegularFile::Status status = RegularFile::Status::Ok;
+    const UniqueFd fd = RegularFile::open(path.constData(), RegularFile::NoLimit, &status);
+    switch (status) {
+    case RegularFile::Status::Ok:
+    case RegularFile::Status::TooLarge:
+        return {};
+    case RegularFile::Status::NotRegular:
+        return SkinTexts::fileNotRegular.arg(shown);
+    case RegularFile::Status::Missing:
+        return SkinTexts::fileMissing.arg(shown);
+    case RegularFile::Status::Unreadable:
+        break;
+    }
+    return SkinTexts::fileUnreadable.arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
 } // namespace
 
 int runUseSkinCommand(int argc, char *argv[], QString file)
@@ -62,10 +94,12 @@ int runUseSkinCommand(int argc, char *argv[], QString file)
         err << AppTexts::useSkinUsage << Qt::endl;
         return 1;
     }
+    // A reader that has gone (a closed pipe) must not end the program before the work and
+    // the desktop notification are done; the write itself then just fails.
+    ::signal(SIGPIPE, SIG_IGN);
     const QByteArray path = givenBytes(argc, argv, file);
-    struct stat info {};
-    if (::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        err << SkinTexts::fileMissing.arg(EntryNames::displayName(path)) << Qt::endl;
+    if (const QString problem = fileProblem(path); !problem.isEmpty()) {
+        err << problem << Qt::endl;
         return 1;
     }
     const std::unique_ptr<SkinUse> skins = makeSkinUse();
@@ -75,7 +109,9 @@ int runUseSkinCommand(int argc, char *argv[], QString file)
         lines << line << Qt::endl;
     if (!::isatty(STDOUT_FILENO))
         notifyDesktop(report.lines);
-    return report.anyPlayerGotIt ? 0 : 1;
+    if (report.anyPlayerSelected)
+        return 0;
+    return report.anyPlayerGotIt ? UseSkinInstalledOnly : 1;
 }
 
 } // namespace kv

@@ -113,4 +113,10 @@ void BrowserPaneHost::zoomOut() { forwardKey(&WebPane::zoomOut); }
 void BrowserPaneHost::resetZoom() { forwardKey(&WebPane::resetZoom); }
 void BrowserPaneHost::openFindBar() { forwardKey(&WebPane::openFindBar); }
 
+void BrowserPaneHost::offerFile(const QString &path)
+{
+    if (m_pane)
+        m_pane->offerFile(path);
+}
+
 } // namespace kv

@@ -26,6 +26,7 @@ public:
 
     // What uses a downloaded skin; takes effect when the pane is made.
     void setSkinUse(SkinUse *skins) { m_skins = skins; }
+    SkinUse *skinUse() const { return m_skins; }
     // Makes the pane through the factory, once; false when there is none (the factory failed,
     // now or before), and the place then says so.
     bool createPane(const WebPaneFactory &factory);
@@ -39,6 +40,8 @@ public:
     void zoomOut();
     void resetZoom();
     void openFindBar();
+    // Hands a file dropped on the window to the pane; nothing before the pane exists.
+    void offerFile(const QString &path);
 
 signals:
     void navigationFailed(const QString &address);

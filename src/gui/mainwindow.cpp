@@ -8,12 +8,16 @@
 #include "core/windowplacement.h"
 #include "cursorfile.h"
 #include "browserpanehost.h"
+#include "skins/skinuse.h"
 #include "texts.h"
 #include "windowcolours.h"
 
+#include <QDropEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QMimeData>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
@@ -87,6 +91,10 @@ MainWindow::MainWindow(const ProgramPorts &program, QWidget *parent)
     connect(m_pane, &BrowserPaneHost::pageKeepsCrashing, this, [this] { dispatch([&] { m_controller->onPageKeepsCrashing(); }); });
 
     createShortcuts();
+    // A skin dropped from a file manager anywhere on the window, the pane included (whose
+    // engine would take the drop itself), gets the notice of a downloaded one.
+    setAcceptDrops(true);
+    QCoreApplication::instance()->installEventFilter(this);
 
     m_controller = std::make_unique<PanelController>(PanelPorts{*this, *m_frame, m_buttons, *m_pane, m_noticeBox, program});
 }
@@ -195,6 +203,49 @@ void MainWindow::moveEvent(QMoveEvent *event)
         if (placed != inner)
             setGeometry(placed);
     }
+}
+
+QStringList MainWindow::droppedSkins(const QMimeData *data)
+{
+    SkinUse *skins = m_pane->skinUse();
+    if (!data || !data->hasUrls() || !skins || !m_pane->pane())
+        return {};
+    const QList<QUrl> urls = data->urls();
+    if (urls == m_dragUrls)
+        return m_dragSkins;
+    m_dragUrls = urls;
+    m_dragSkins.clear();
+    for (const QUrl &url : urls) {
+        // Every archive the skin support reads, skin or not: its notice says what it holds
+        // (a skin to use, why one cannot be used, or a file to open).
+        if (url.isLocalFile()
+            && skins->inspect(QFile::encodeName(url.toLocalFile())).verdict != SkinInspection::Verdict::NotAnArchive)
+            m_dragSkins << url.toLocalFile();
+    }
+    return m_dragSkins;
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return QWidget::eventFilter(watched, event);
+    const auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || widget->window() != this)
+        return false;
+    auto *drop = static_cast<QDropEvent *>(event);
+    const QStringList skins = droppedSkins(drop->mimeData());
+    // Anything else goes where it went before: to the page, or nowhere.
+    if (skins.isEmpty())
+        return false;
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (type == QEvent::Drop) {
+        m_dragUrls.clear();
+        for (const QString &path : skins)
+            m_pane->offerFile(path);
+    }
+    return true;
 }
 
 void MainWindow::setTitle(const QString &title)

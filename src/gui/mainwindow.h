@@ -7,10 +7,15 @@
 #include "noticebox.h"
 #include "picturebuttoncolumn.h"
 
+#include <QList>
+#include <QStringList>
+#include <QUrl>
 #include <QWidget>
 
 #include <memory>
 #include <utility>
+
+class QMimeData;
 
 namespace kv {
 
@@ -52,10 +57,12 @@ protected:
     void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createButtons();
     void createShortcuts();
+    QStringList droppedSkins(const QMimeData *data);
     template<typename Handler>
     void dispatch(Handler &&handler);
 
@@ -66,6 +73,9 @@ private:
     ApplicationPort &m_application;
     std::unique_ptr<PanelController> m_controller;
     WebPaneFactory m_paneFactory;
+    // The files of the drag under way and which of them are skins: a drag sends many events.
+    QList<QUrl> m_dragUrls;
+    QStringList m_dragSkins;
     bool m_painted = false;
     bool m_centreWithFrame = false;
 };

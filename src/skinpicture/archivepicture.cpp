@@ -9,7 +9,8 @@ namespace kv {
 QImage drawMainWindow(const QString &archivePath)
 {
     const SkinInspection inspection = SkinArchive(archivePath).inspect();
-    if (inspection.verdict != SkinInspection::Verdict::Skin)
+    // A pack shows its first skin.
+    if (!inspection.usable())
         return {};
     return drawMainWindow(inspection.pictures);
 }

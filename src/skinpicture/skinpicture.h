@@ -20,8 +20,8 @@ inline constexpr QSize MainWindowSize{275, 116};
 // picture itself is missing or unreadable.
 QImage drawMainWindow(const SkinPictures &pictures);
 
-// The same from a skin archive, read through the skin support with its limits; null for
-// anything that is not a skin (or a refused one).
+// The same from a skin archive (of a pack: its first skin), read through the skin support
+// with its limits; null for anything that holds no usable skin.
 QImage drawMainWindow(const QString &archivePath);
 
 // The whole factor nearest to scale (at least 1) at which size still fits into bounds; 1 when

@@ -2,7 +2,7 @@
 #include "skins/audaciousplayer.h"
 
 #include "skins/configtext.h"
-#include "skins/playerprocesses.h"
+#include "system/playerprocesses.h"
 #include "skins/texts.h"
 #include "system/sessionbus.h"
 #include "system/regularfile.h"

@@ -104,11 +104,23 @@ QByteArray detect(const QList<QByteArray> &rawNames)
     ucsdet_setText(detector.get(), text.constData(), int32_t(text.size()), &status);
     int32_t count = 0;
     const UCharsetMatch **matches = ucsdet_detectAll(detector.get(), &count, &status);
+    // On a few short names ICU often has no opinion (the same low confidence for several):
+    // then the most common code page of the possible ones is taken.
+    QByteArray best;
+    int32_t bestConfidence = -1;
     for (int32_t i = 0; U_SUCCESS(status) && i < count; ++i) {
         const QByteArray found = candidateOf(ucsdet_getName(matches[i], &status));
-        if (possible.contains(found))
-            return found;
+        const int32_t confidence = ucsdet_getConfidence(matches[i], &status);
+        if (!possible.contains(found))
+            continue;
+        if (confidence > bestConfidence
+            || (confidence == bestConfidence && possible.indexOf(found) < possible.indexOf(best))) {
+            best = found;
+            bestConfidence = confidence;
+        }
     }
+    if (!best.isEmpty())
+        return best;
     return possible[0];
 }
 

@@ -2,7 +2,7 @@
 #include "skins/qmmpplayer.h"
 
 #include "skins/configtext.h"
-#include "skins/playerprocesses.h"
+#include "system/playerprocesses.h"
 #include "skins/texts.h"
 #include "system/regularfile.h"
 

@@ -3,18 +3,22 @@
 
 #include "skins/skinarchive.h"
 #include "skins/texts.h"
+#include "system/ownprocess.h"
 #include "system/regularfile.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kv {
 
@@ -65,6 +69,58 @@ bool renameNoReplace(const QString &from, const QString &to)
     return ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0;
 }
 
+// A skin is unpacked into a temporary folder whose name says which run made it: the process
+// and when it started, so that a later run can tell one whose run has ended (killed midway)
+// from one still being filled, and remove it.
+QString runPrefix()
+{
+    static const QString prefix = QStringLiteral(".kvvelmoria-%1-%2-")
+                                      .arg(::getpid())
+                                      .arg(OwnProcess::startOf(::getpid()).value_or(0));
+    return prefix;
+}
+
+bool isLeftover(const QFileInfo &entry)
+{
+    static const QRegularExpression ofARun(QStringLiteral("^\\.kvvelmoria-(\\d+)-(\\d+)-[A-Za-z0-9]{6}$"));
+    // What versions before this one left, named after no run: given an hour to finish.
+    static const QRegularExpression ofOld(QStringLiteral("^\\.kvvelmoria-[A-Za-z0-9]{6}$"));
+    if (entry.isSymLink() || !entry.isDir())
+        return false;
+    if (const QRegularExpressionMatch run = ofARun.match(entry.fileName()); run.hasMatch()) {
+        const std::optional<quint64> start = OwnProcess::startOf(run.captured(1).toLongLong());
+        return !start || *start != run.captured(2).toULongLong();
+    }
+    return ofOld.match(entry.fileName()).hasMatch()
+           && entry.lastModified().secsTo(QDateTime::currentDateTime()) > 3600;
+}
+
+void removeLeftovers(const QString &folder)
+{
+    const QDir dir(folder);
+    const QFileInfoList entries = dir.entryInfoList({QStringLiteral(".kvvelmoria-*")},
+                                                    QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (isLeftover(entry))
+            QDir(entry.filePath()).removeRecursively();
+    }
+}
+
+// Where a skin is unpacked before it is renamed into the skins folder: beside it, on the same
+// file system, so that no player lists a half-made skin; in it (hidden) when the folder is a
+// file system of its own.
+QString stagingFolder(const QString &skinsFolder)
+{
+    const QString parent = QFileInfo(skinsFolder).absolutePath();
+    struct stat inside {};
+    struct stat beside {};
+    if (::stat(QFile::encodeName(skinsFolder).constData(), &inside) == 0
+        && ::stat(QFile::encodeName(parent).constData(), &beside) == 0 && inside.st_dev == beside.st_dev
+        && ::access(QFile::encodeName(parent).constData(), W_OK | X_OK) == 0)
+        return parent;
+    return skinsFolder;
+}
+
 } // namespace
 
 QString SkinInstaller::folderName(const QString &downloadPath)
@@ -91,8 +147,12 @@ QString SkinInstaller::install(const SkinArchive &archive, int skin, const QStri
     *error = SkinTexts::folderFailed.arg(skinsFolder);
     if (!QDir().mkpath(skinsFolder))
         return {};
-    // Hidden, so that a player listing the folder meanwhile does not offer it.
-    QTemporaryDir unpacked(QDir(skinsFolder).filePath(QStringLiteral(".kvvelmoria-XXXXXX")));
+    const QString staging = stagingFolder(skinsFolder);
+    removeLeftovers(staging);
+    if (staging != skinsFolder)
+        removeLeftovers(skinsFolder);
+    // Hidden as well: a player listing the folder meanwhile does not offer it.
+    QTemporaryDir unpacked(QDir(staging).filePath(runPrefix() + QStringLiteral("XXXXXX")));
     if (!unpacked.isValid() || !archive.extractTo(skin, unpacked.path()))
         return {};
     if (prepare && !prepare(unpacked.path()))
@@ -101,6 +161,15 @@ QString SkinInstaller::install(const SkinArchive &archive, int skin, const QStri
                                                | QFileDevice::ExeOwner | QFileDevice::ReadGroup
                                                | QFileDevice::ExeGroup | QFileDevice::ReadOther
                                                | QFileDevice::ExeOther);
+    // The same skin downloaded again under another name ("skin (1).wsz") is the skin already
+    // there: its folder is used, whatever its name, and no copy piles up in the players' lists.
+    const QFileInfoList existing = QDir(skinsFolder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &folder : existing) {
+        if (!folder.isSymLink() && sameContent(unpacked.path(), folder.filePath())) {
+            error->clear();
+            return folder.filePath();
+        }
+    }
     for (int number = 1; number < 1000; ++number) {
         const QString candidate = QDir(skinsFolder).filePath(
             number == 1 ? name : QStringLiteral("%1 (%2)").arg(name).arg(number));
@@ -111,11 +180,6 @@ QString SkinInstaller::install(const SkinArchive &archive, int skin, const QStri
         }
         if (errno != EEXIST && errno != ENOTEMPTY)
             return {};
-        if (QFileInfo(candidate).isDir() && !QFileInfo(candidate).isSymLink()
-            && sameContent(unpacked.path(), candidate)) {
-            error->clear();
-            return candidate;
-        }
     }
     return {};
 }

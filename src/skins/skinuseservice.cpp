@@ -84,14 +84,16 @@ QString SkinUseService::useWith(MediaPlayer &player, const SkinInspection &inspe
 {
     const QString name = player.name();
     const SkinArchive &archive = *inspection.archive;
-    // One skin is named after the download; the skins of a pack after their own names.
     const bool pack = archive.skinCount() > 1;
     QString error;
     QString chosen;
     QString chosenNote;
     for (int skin = 0; skin < archive.skinCount(); ++skin) {
-        const QString folderName = pack ? SkinInstaller::folderNameOf(inspection.skins.value(skin).name)
-                                        : SkinInstaller::folderName(inspection.path);
+        // A skin is named after its own name where the archive gives one (its single folder
+        // inside), else after the download.
+        const QString ownName = inspection.skins.value(skin).name;
+        const QString folderName = pack || !ownName.isEmpty() ? SkinInstaller::folderNameOf(ownName)
+                                                              : SkinInstaller::folderName(inspection.path);
         // What the player cannot show without, taken from its own default skin as Winamp
         // took it from its base skin; a skin it cannot show is not installed for it.
         const SkinCompletion completion(player.requiredPictures(), player.defaultSkinFolder());

@@ -82,6 +82,9 @@ inline const QString noPlayer = QStringLiteral(
 
 // The command line's answers on bad input.
 inline const QString fileMissing = QStringLiteral("找不到文件：%1");
+inline const QString fileNotRegular = QStringLiteral("这不是普通文件（是文件夹、管道或设备）：%1");
+inline const QString fileUnreadable = QStringLiteral("无法读取文件：%1（%2）");
+inline const QString fileNameTooLong = QStringLiteral("文件名太长：%1");
 inline const QString notASkin = QStringLiteral("这不是播放器皮肤：%1");
 
 } // namespace kv::SkinTexts

@@ -66,8 +66,9 @@ void TestCommandLine::answeredWithoutThePanel()
     QFETCH(QString, error);
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (display == Display::Test && !environment.contains(QStringLiteral("DISPLAY")))
-        QSKIP("no test display: run under scripts/test");
+    // CTest gives the test a display of its own (tests/support/testsession.py).
+    if (display == Display::Test)
+        QVERIFY2(environment.contains(QStringLiteral("DISPLAY")), "no test display: run through ctest");
     if (display == Display::None) {
         for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             environment.remove(QString::fromLatin1(name));

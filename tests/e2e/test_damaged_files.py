@@ -14,7 +14,7 @@ from unittest import mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from test_panel import BUILD_DIR, BUTTON_CENTRES, HOME_PAGE, PanelTestCase  # noqa: E402
-from paneldriver import copy_program, FORUM_HOST, stop_child, wait_for  # noqa: E402
+from paneldriver import copy_program, FORUM_HOST, Xvfb, wait_for  # noqa: E402
 
 FORUM = f"http://{FORUM_HOST}/"
 USER = "皮肤收藏家"
@@ -136,15 +136,9 @@ class DamagedFiles(PanelTestCase):
 
 class SmallScreen(PanelTestCase):
     def xvfb(self, size):
-        read, write_end = os.pipe()
-        proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24",
-                                 "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read) as f:
-            number = f.readline().strip()
-        self.addCleanup(stop_child, proc)
-        return f":{number}"
+        display = Xvfb(f"{size}x24")
+        self.addCleanup(display.stop)
+        return display.name
 
     def geometry(self, window):
         """The window's place and size as the X server has them (no window manager here: what
@@ -187,7 +181,7 @@ class UnkeptProfile(PanelTestCase):
         return [w for w in panel.windows() if self.window_name(w) == PROFILE_NOTICE]
 
     def forum_greeting(self, panel):
-        panel.evaluate(f"location.href = '{FORUM}'")
+        panel.go(FORUM)
         return panel.wait_for_page(FORUM, title="Kelvore 论坛")["title"]
 
     def login(self, panel):

@@ -92,7 +92,7 @@ class RuntimeFolder(PanelTestCase):
 
 class HostilePage(PanelTestCase):
     def open_page(self, panel, path):
-        panel.evaluate(f"location.href = 'http://{SITE_HOST}{path}'")
+        panel.go(f"http://{SITE_HOST}{path}")
         panel.wait_for_page(f"http://{SITE_HOST}{path}")
 
     def save_dialogs(self, panel):
@@ -140,7 +140,7 @@ class EndlessScript(PanelTestCase):
         for index, url in targets:
             with self.subTest(button=index):
                 # Reached by a link of the page, as a user would: the panel did not ask for it.
-                panel.evaluate(f"location.href = '{self.ENDLESS}'")
+                panel.go(self.ENDLESS)
                 panel.wait_for_page(self.ENDLESS, title="无尽脚本测试")
                 hung = panel.renderer_processes()
 
@@ -152,7 +152,7 @@ class EndlessScript(PanelTestCase):
                 wait_for(lambda: not set(hung) & set(panel.renderer_processes()), 15, what="the hung process to end")
 
         # F5 on the hung page: it is fetched again and hangs again, in a process of its own.
-        panel.evaluate(f"location.href = '{self.ENDLESS}'")
+        panel.go(self.ENDLESS)
         panel.wait_for_page(self.ENDLESS, title="无尽脚本测试")
         hung = panel.renderer_processes()
         requests = self.site.count(SITE_HOST, "/test/endless.htm")
@@ -168,7 +168,7 @@ class EndlessScript(PanelTestCase):
 
 class Logout(PanelTestCase):
     def forum_greeting(self, panel):
-        panel.evaluate(f"location.href = '{FORUM}'")
+        panel.go(FORUM)
         page = panel.wait_for_page(FORUM, title="Kelvore 论坛")
         return page["title"]
 

@@ -223,7 +223,7 @@ class OpenedOutside(PanelTestCase):
         window = panel.wait_for_window()
         panel.wait_for_page(HOME_PAGE)
         popups = f"http://{SITE_HOST}/test/popups.htm"
-        panel.evaluate(f"location.href = '{popups}'")
+        panel.go(popups)
         panel.wait_for_page(popups)
         x, y = panel.evaluate("(() => { const r = document.getElementById('external-link').getBoundingClientRect();"
                               " return [r.x + r.width / 2, r.y + r.height / 2]; })()")

@@ -50,11 +50,11 @@ class DialogTestCase(PanelTestCase):
         panel = self.start(self.bus())
         window = panel.wait_for_window()
         panel.wait_for_page(HOME_PAGE)
-        panel.evaluate(f"location.href = '{url}'")
+        panel.go(url)
         return panel, window
 
     def forum_title(self, panel):
-        panel.evaluate(f"location.href = '{FORUM}'")
+        panel.go(FORUM)
         return panel.wait_for_page(FORUM, title="Kelvore 论坛")["title"]
 
     def answer_dialogs(self, panel, count, title=MESSAGE_TITLE):
@@ -99,7 +99,7 @@ class ScriptDialogs(DialogTestCase):
                                        f"{{username: '{user}', password: 'secret'}})}}).then(() => location.reload())")
                         wait_for(lambda: user in ((panel.current_page() or {}).get("title") or ""), 30,
                                  what="the forum to greet the user")
-                        panel.evaluate(f"location.href = '{DIALOGS}'")
+                        panel.go(DIALOGS)
                         seen = self.answer_dialogs(panel, answered)
                         dialog = panel.wait_for_window_named(MESSAGE_TITLE, other_than=seen)
                         seconds = self.end_and_measure(panel, window, dialog, ending)
@@ -143,7 +143,7 @@ class ScriptDialogs(DialogTestCase):
                     self.assertEqual(panel.windows_named(LEAVE_TITLE), [])
 
                     # On another page, and back: the page's dialogs show again.
-                    panel.evaluate(f"location.href = '{DIALOGS}?kind={kind}'")
+                    panel.go(f"{DIALOGS}?kind={kind}")
                     panel.wait_for_window_named(MESSAGE_TITLE)
                 finally:
                     panel.stop()  # a run that failed must not hold the next one off
@@ -186,7 +186,7 @@ class LeavePage(DialogTestCase):
         panel.key(question, "Return")  # 离开
         panel.wait_for_page(SKINS)
 
-        panel.evaluate(f"location.href = '{LEAVE}'")
+        panel.go(LEAVE)
         panel.wait_for_page(LEAVE)
         panel.click(window, PANE_ORIGIN[0] + 100, PANE_ORIGIN[1] + 100)
         # Every window the program shows from now until it has ended.
@@ -229,7 +229,7 @@ class Login(DialogTestCase):
         panel.wait_for_page(MEMBERS, title="401 需要登录")
         self.assertEqual([(r["status"], r.get("authorization")) for r in self.members_requests()], [(401, None)])
 
-        panel.evaluate(f"location.href = '{MEMBERS}'")
+        panel.go(MEMBERS)
         question = panel.wait_for_window_named(LOGIN_TITLE, other_than=[question])
         panel.type(question, "xiaoming")
         panel.key(question, "Tab")

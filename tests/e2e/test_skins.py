@@ -132,7 +132,7 @@ class SkinsReachThePlayers(PanelTestCase):
         # either, so it also finds a running player's windows.
         window = panel.wait_for_window_named(WELCOME, 60)
         panel.wait_for_page(HOME_PAGE)
-        panel.evaluate(f"location.href = '{PAGE}'")
+        panel.go(PAGE)
         panel.wait_for_document(PAGE)
         return panel, window
 
@@ -168,7 +168,8 @@ class SkinsReachThePlayers(PanelTestCase):
         return wait_for(found, 30, interval=0.2, what=f"the notice {title} on the accessibility bus")
 
     def use_skin(self):
-        """Downloads the skin and presses Enter on its notice; returns the result's lines."""
+        """Downloads the skin and presses Enter on its notice; returns the result's paragraphs,
+        as read without the word joiners and no-break spaces that keep its phrases whole."""
         panel, window = self.start_on_page()
         notice = self.download(panel, window, "skin")
         text, buttons = self.notice(DONE_TITLE)
@@ -178,7 +179,8 @@ class SkinsReachThePlayers(PanelTestCase):
         # 使用此皮肤 is the default button.
         panel.key(notice, "Return")
         panel.wait_for_window_named(RESULT_TITLE, 60)
-        return self.notice(RESULT_TITLE)[0].split("\n")
+        text = self.notice(RESULT_TITLE)[0].replace("\u2060", "").replace("\u00a0", " ")
+        return text.split("\n\n")
 
     # -- what the players have and show --------------------------------------------------
 

@@ -47,6 +47,7 @@ public:
     void zoomOut() override { calls << QStringLiteral("zoomOut"); }
     void resetZoom() override { calls << QStringLiteral("resetZoom"); }
     void openFindBar() override { calls << QStringLiteral("openFindBar"); }
+    void offerFile(const QString &path) override { calls << QStringLiteral("offerFile ") + path; }
 
     WebPaneContext context;
     QStringList calls;

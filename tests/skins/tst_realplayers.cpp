@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The real Audacious and Qmmp on a display of the test's own, with a private home and
+// The real Audacious and Qmmp on the test's own display, with a private home and
 // session bus: whether each is installed and running, a skin shown at once by a running
 // Audacious in both its modes, the players restarted on the user's word, and kvvelmoria
 // --use-skin followed by a real Audacious that comes up with the skin.
@@ -78,7 +78,6 @@ class TestRealPlayers : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
     void installedFollowsPath_data();
@@ -102,6 +101,7 @@ private slots:
     void audaciousRestartKeepsItsState_data();
     void audaciousRestartKeepsItsState();
     void runningQmmpRestartsWithTheSkin();
+    void sameSkinThreeTimesIsOneEntry();
 
 private:
     void prepareAudacious(bool qt, bool classic);
@@ -123,7 +123,6 @@ private:
     static bool windowShown(const QString &windowClass);
     void waitForAudacious();
 
-    std::unique_ptr<QProcess> m_display;
     std::unique_ptr<TestBus> m_bus;
     std::unique_ptr<QTemporaryDir> m_home;
     QString m_connection;
@@ -133,20 +132,7 @@ private:
 
 void TestRealPlayers::initTestCase()
 {
-    // A display of its own: the players' windows are grabbed from the screen, where another
-    // test's windows would cover them.
-    m_display = std::make_unique<QProcess>();
-    m_display->setStandardErrorFile(QProcess::nullDevice());
-    m_display->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                             QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                                             QStringLiteral("tcp")});
-    QVERIFY(m_display->waitForStarted(startTimeoutMs));
-    QByteArray number;
-    QTRY_VERIFY_WITH_TIMEOUT((number += m_display->readAllStandardOutput()).contains('\n')
-                                 || m_display->state() == QProcess::NotRunning,
-                             startTimeoutMs);
-    QVERIFY2(number.contains('\n'), "Xvfb did not start");
-    qputenv("DISPLAY", ":" + number.trimmed());
+    QVERIFY2(qEnvironmentVariableIsSet("DISPLAY"), "the players need the test display");
     // A player started again by the code under test inherits this process's environment.
     qputenv("SDL_AUDIODRIVER", "dummy");
     // With the build tree's kvnotify on the bus, an announcement would be recorded.
@@ -156,14 +142,6 @@ void TestRealPlayers::initTestCase()
     qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus->address().toUtf8());
     m_connection = QStringLiteral("players");
     QVERIFY(QDBusConnection::connectToBus(m_bus->address(), m_connection).isConnected());
-}
-
-void TestRealPlayers::cleanupTestCase()
-{
-    if (m_display) {
-        m_display->terminate();
-        m_display->waitForFinished(10000);
-    }
 }
 
 void TestRealPlayers::init()
@@ -884,8 +862,8 @@ void TestRealPlayers::runningAudaciousShowsTheSkinAtOnce()
     QVERIFY(!tone.isEmpty());
     callAudacious(QStringLiteral("AddUrl"), {QUrl::fromLocalFile(tone).toString()});
     callAudacious(QStringLiteral("Play"));
-    QTRY_COMPARE_WITH_TIMEOUT(callAudacious(QStringLiteral("Status")).value(0).toString(), QStringLiteral("playing"),
-                              startTimeoutMs);
+    // Playing for real: its output is open and the place in the song moves on.
+    QTRY_VERIFY_WITH_TIMEOUT(callAudacious(QStringLiteral("Time")).value(0).toUInt() > 500, startTimeoutMs);
     const uint pid = audaciousProcess();
     QVERIFY(pid != 0);
 
@@ -913,6 +891,8 @@ void TestRealPlayers::runningAudaciousShowsTheSkinAtOnce()
     QCOMPARE(audaciousProcess(), pid);
     QCOMPARE(callAudacious(QStringLiteral("Length")).value(0).toInt(), 1);
     QCOMPARE(callAudacious(QStringLiteral("Status")).value(0).toString(), QStringLiteral("playing"));
+    const uint time = callAudacious(QStringLiteral("Time")).value(0).toUInt();
+    QTRY_VERIFY_WITH_TIMEOUT(callAudacious(QStringLiteral("Time")).value(0).toUInt() > time, 10000);
     QCOMPARE(callAudacious(QStringLiteral("PluginIsEnabled"), {qt ? QStringLiteral("skins-qt") : QStringLiteral("skins")})
                  .value(0).toBool(), true);
     // The guard is put back as it was.
@@ -992,6 +972,26 @@ void TestRealPlayers::runningQmmpRestartsWithTheSkin()
     quit.start(QStringLiteral("qmmp"), {QStringLiteral("--no-start"), QStringLiteral("--quit")});
     QVERIFY(quit.waitForFinished(30000));
     QTRY_VERIFY_WITH_TIMEOUT(!player.isRunning(), 30000);
+}
+
+// Downloaded three times, as a browser names the copies: one skin in each player's folder.
+void TestRealPlayers::sameSkinThreeTimesIsOneEntry()
+{
+    const QString skin = debianSkin();
+    QVERIFY(!skin.isEmpty());
+    const std::unique_ptr<kv::SkinUse> use = kv::makeSkinUse();
+    for (const QString &copy : {QString(), QStringLiteral("Refugee (1).wsz"), QStringLiteral("Refugee (2).wsz")}) {
+        const QString path = copy.isEmpty() ? skin : m_home->filePath(copy);
+        QVERIFY(copy.isEmpty() || QFile::copy(skin, path));
+        QVERIFY(use->useFile(path).anyPlayerSelected);
+    }
+    const auto folders = QDir::Dirs | QDir::NoDotAndDotDot;
+    QCOMPARE(QDir(m_home->filePath(QStringLiteral(".local/share/audacious/Skins"))).entryList(folders),
+             QStringList{QStringLiteral("Refugee")});
+    QCOMPARE(QDir(m_home->filePath(QStringLiteral(".qmmp/skins"))).entryList(folders), QStringList{QStringLiteral("Refugee")});
+    QCOMPARE(QSettings(m_home->filePath(QStringLiteral(".qmmp/qmmprc")), QSettings::IniFormat)
+                 .value(QStringLiteral("Skinned/skin_path")).toString(),
+             m_home->filePath(QStringLiteral(".qmmp/skins/Refugee")));
 }
 
 void TestRealPlayers::audaciousRestartKeepsItsState_data()

@@ -5,12 +5,19 @@
 #include "skins/configtext.h"
 #include "skins/skinarchive.h"
 #include "skins/skininstaller.h"
+#include "system/ownprocess.h"
 #include "skins/texts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <ctime>
+#include <unistd.h>
+#include <QProcess>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -52,6 +59,7 @@ private slots:
     void neverOverwritesWhatIsThere_data();
     void neverOverwritesWhatIsThere();
     void folderThatCannotBeMade();
+    void leftoversOfEndedRunsAreRemoved();
     void folderName_data();
     void folderName();
 
@@ -164,6 +172,59 @@ void TestSkinInstall::folderThatCannotBeMade()
     QCOMPARE(contents(blocker), QByteArray("not a folder"));
 }
 
+// A run killed while it unpacked leaves its temporary folder; a later run removes it once its
+// run has ended, and never touches one whose run is still at work. The unpacking itself
+// happens beside the skins folder, where no player lists it.
+void TestSkinInstall::leftoversOfEndedRunsAreRemoved()
+{
+    const QString player = m_dir->filePath(QStringLiteral("player"));
+    const QString skins = player + QStringLiteral("/Skins");
+    QVERIFY(QDir().mkpath(skins));
+    QProcess ended;
+    ended.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    QVERIFY(ended.waitForStarted());
+    const qint64 endedPid = ended.processId();
+    const std::optional<quint64> endedStart = kv::OwnProcess::startOf(endedPid);
+    QVERIFY(endedStart);
+    ended.kill();
+    QVERIFY(ended.waitForFinished());
+    const QString ofEnded = QStringLiteral(".kvvelmoria-%1-%2-").arg(endedPid).arg(*endedStart);
+    const QString ofThis = QStringLiteral(".kvvelmoria-%1-%2-").arg(::getpid()).arg(*kv::OwnProcess::startOf(::getpid()));
+    // An id taken over by another process since: that run has ended too.
+    const QString ofReused = QStringLiteral(".kvvelmoria-%1-%2-").arg(::getpid()).arg(*kv::OwnProcess::startOf(::getpid()) + 1);
+    const QString outside = m_dir->filePath(QStringLiteral("outside"));
+    QVERIFY(QDir().mkpath(outside));
+    QVERIFY(QFile(outside + QStringLiteral("/keep")).open(QIODevice::WriteOnly));
+    const QStringList gone{player + '/' + ofEnded + QStringLiteral("abc123"), skins + '/' + ofEnded + QStringLiteral("def456"),
+                           player + '/' + ofReused + QStringLiteral("ghi789"), skins + QStringLiteral("/.kvvelmoria-Ab12Cd")};
+    const QStringList kept{player + '/' + ofThis + QStringLiteral("zzz999"), skins + QStringLiteral("/.kvvelmoria-Fresh1"),
+                           player + QStringLiteral("/.kvvelmoria-notours")};
+    for (const QString &folder : gone + kept) {
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/inner")));
+        QVERIFY(QFile(folder + QStringLiteral("/inner/main.bmp")).open(QIODevice::WriteOnly));
+    }
+    // Left by a version that named no run: removed once it is an hour old.
+    const timespec old[2] = {{::time(nullptr) - 7200, 0}, {::time(nullptr) - 7200, 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(skins + QStringLiteral("/.kvvelmoria-Ab12Cd")).constData(), old, 0), 0);
+    // A link with such a name is not followed.
+    QVERIFY(QFile::link(outside, player + '/' + ofEnded + QStringLiteral("link00")));
+
+    QString error;
+    QString unpackedIn;
+    const QString folder = SkinInstaller::install(SkinArchive(skinArchive(QStringLiteral("Blue.wsz"), bitmap("blue"))), 0,
+                                                  skins, QStringLiteral("Blue"), &error, [&](const QString &unpacked) {
+                                                      unpackedIn = QFileInfo(unpacked).absolutePath();
+                                                      return true;
+                                                  });
+    QCOMPARE(folder, skins + QStringLiteral("/Blue"));
+    QCOMPARE(unpackedIn, player);
+    for (const QString &path : gone)
+        QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+    for (const QString &path : kept)
+        QVERIFY2(QFile::exists(path + QStringLiteral("/inner/main.bmp")), qPrintable(path));
+    QVERIFY(QFile::exists(outside + QStringLiteral("/keep")));
+}
+
 void TestSkinInstall::folderName_data()
 {
     QTest::addColumn<QString>("download");
@@ -217,6 +278,13 @@ void TestSkinInstall::editKeepsOtherLines_data()
     QTest::newRow("section twice, no key: added to the later one")
         << QByteArray("[skins]\nplayer_x=3\n\n[x]\ny=1\n[skins]\nplayer_y=4\n\n")
         << QByteArray("[skins]\nplayer_x=3\n\n[x]\ny=1\n[skins]\nplayer_y=4\nskin=/new\n\n");
+    // VLC's vlcrc: a comment after each section's header, the keys left at their defaults
+    // commented out.
+    QTest::newRow("a comment after the header, the key commented out")
+        << QByteArray("[skins] # Skinnable Interface\n\n#skin=\n\n[core] # core program\n#intf=\n")
+        << QByteArray("[skins] # Skinnable Interface\n\n#skin=\nskin=/new\n\n[core] # core program\n#intf=\n");
+    QTest::newRow("a header that only begins like it") << QByteArray("[skins]x\nskin=/a\n")
+                                                       << QByteArray("[skins]x\nskin=/a\n\n[skins]\nskin=/new\n");
 }
 
 void TestSkinInstall::editKeepsOtherLines()
@@ -238,6 +306,9 @@ void TestSkinInstall::valueOf_data()
         << QByteArray("[Ui]\ncurrent_plugin=skinned\ncurrent_plugin=qsui\n") << QByteArray("qsui");
     QTest::newRow("section twice: the later one")
         << QByteArray("[Ui]\ncurrent_plugin=qsui\n[Other]\nx=1\n[Ui]\ncurrent_plugin=skinned\n") << QByteArray("skinned");
+    QTest::newRow("a comment after the header")
+        << QByteArray("[Ui] # the interface\n#current_plugin=\ncurrent_plugin=qsui\n[x] # y\ncurrent_plugin=z\n")
+        << QByteArray("qsui");
 }
 
 void TestSkinInstall::valueOf()

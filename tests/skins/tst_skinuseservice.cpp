@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the user is told per player, and what is done, with players that fail on demand.
+#include "skinquirks.h"
 #include "skinzip.h"
+#include "skins/audaciousplayer.h"
 #include "skins/mediaplayer.h"
 #include "skins/skinuseservice.h"
 #include "skins/texts.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -73,6 +76,11 @@ public:
     }
     QString skinListHint() const override { return QStringLiteral("<list>"); }
     QString classicInterfaceHint() const override { return QStringLiteral("<classic>"); }
+    QStringList requiredPictures() const override { return required; }
+    QString defaultSkinFolder() const override { return defaultSkin; }
+
+    QStringList required;
+    QString defaultSkin;
 };
 
 } // namespace
@@ -90,12 +98,18 @@ private slots:
     void onePlayer();
     void onePlayerOfTwoFails();
     void noPlayerInstalled();
+    void sameSkinAgainIsOneEntry_data();
+    void sameSkinAgainIsOneEntry();
     void restartOnTheUsersWord_data();
     void restartOnTheUsersWord();
     void pathsBelowTheHomeAreShort_data();
     void pathsBelowTheHomeAreShort();
     void notASkinTouchesNoPlayer_data();
     void notASkinTouchesNoPlayer();
+    void packInstallsEverySkinAndChoosesTheFirst();
+    void earlySkinIsCompletedFromThePlayersDefault_data();
+    void earlySkinIsCompletedFromThePlayersDefault();
+    void usedFromWhatWasChecked();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -238,6 +252,39 @@ void TestSkinUseService::noPlayerInstalled()
     QVERIFY(!QFile::exists(absent.folder));
 }
 
+void TestSkinUseService::sameSkinAgainIsOneEntry_data()
+{
+    QTest::addColumn<QString>("inside");   // the skin's own folder in the archive, or none
+    QTest::addColumn<QStringList>("folders"); // after the three downloads and another skin of its name
+    QTest::newRow("named after the download") << QString() << QStringList{QStringLiteral("Blue"), QStringLiteral("Blue (2)")};
+    QTest::newRow("named after its own folder") << QStringLiteral("Jade")
+                                                << QStringList{QStringLiteral("Jade"), QStringLiteral("Jade (2)")};
+}
+
+// The same skin downloaded three times, as a browser names the copies, is one folder in each
+// player's list; only another skin of the same name gets a numbered one.
+void TestSkinUseService::sameSkinAgainIsOneEntry()
+{
+    QFETCH(QString, inside);
+    QFETCH(QStringList, folders);
+    FakePlayer player;
+    player.folder = m_dir->filePath(QStringLiteral("Skins"));
+    SkinUseService service({&player});
+    const QString name = inside.isEmpty() ? QStringLiteral("Blue") : inside;
+    for (const QString &download : {QStringLiteral("Blue.wsz"), QStringLiteral("Blue (1).wsz"), QStringLiteral("Blue-2.zip")}) {
+        const QString path = m_dir->filePath(download);
+        QVERIFY(writeZip(path, minimalSkin(inside)));
+        const SkinUseReport report = service.useFile(path);
+        QCOMPARE(report.lines, QStringList{Texts::selectedNextStart.arg(QStringLiteral("Player"))});
+        QCOMPARE(player.calls.takeLast(), QStringLiteral("settings ") + QDir(player.folder).filePath(name));
+    }
+    QCOMPARE(QDir(player.folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{name});
+    const QString other = m_dir->filePath(QStringLiteral("Blue (2).wsz"));
+    QVERIFY(writeZip(other, minimalSkin(inside, bitmap("another main window"))));
+    QCOMPARE(service.useFile(other).lines, QStringList{Texts::selectedNextStart.arg(QStringLiteral("Player"))});
+    QCOMPARE(QDir(player.folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), folders);
+}
+
 void TestSkinUseService::restartOnTheUsersWord_data()
 {
     QTest::addColumn<bool>("running");
@@ -334,6 +381,109 @@ void TestSkinUseService::notASkinTouchesNoPlayer()
     QCOMPARE(report.lines, QStringList{line.contains(QLatin1String("%1")) ? line.arg(path) : line});
     QCOMPARE(player.calls, QStringList());
     QVERIFY(!QFile::exists(player.folder));
+}
+
+namespace {
+
+const SkinQuirk quirkNamed(const QString &id)
+{
+    for (const SkinQuirk &quirk : skinQuirks()) {
+        if (quirk.id == id)
+            return quirk;
+    }
+    qFatal("no such case");
+}
+
+QString writeQuirk(const QTemporaryDir &dir, const SkinQuirk &quirk)
+{
+    const QString path = dir.filePath(QString::fromUtf8(quirk.fileName));
+    return quirk.write(path) ? path : QString();
+}
+
+} // namespace
+
+void TestSkinUseService::packInstallsEverySkinAndChoosesTheFirst()
+{
+    const QString pack = writeQuirk(*m_dir, quirkNamed(QStringLiteral("packwsz")));
+    QVERIFY(!pack.isEmpty());
+    FakePlayer player;
+    player.folder = m_dir->filePath(QStringLiteral("Skins"));
+    SkinUseService service({&player});
+    const SkinUseReport report = service.useFile(pack);
+    QVERIFY(report.anyPlayerGotIt);
+    QCOMPARE(report.lines, (QStringList{Texts::packInstalled.arg(2).arg(QStringLiteral("Refugee")),
+                                        Texts::selectedNextStart.arg(QStringLiteral("Player"))}));
+    QCOMPARE(player.calls, QStringList{QStringLiteral("settings ") + player.folder + QStringLiteral("/Refugee")});
+    QCOMPARE(QDir(player.folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             (QStringList{QStringLiteral("Refugee"), QStringLiteral("蓝色")}));
+    QVERIFY(QFile::exists(player.folder + QStringLiteral("/蓝色/main.bmp")));
+    QVERIFY(QFile::exists(player.folder + QStringLiteral("/Refugee/main.png")));
+}
+
+void TestSkinUseService::earlySkinIsCompletedFromThePlayersDefault_data()
+{
+    QTest::addColumn<QString>("quirk");
+    QTest::addColumn<bool>("withDefault");
+    QTest::newRow("missing pictures, from the default skin") << QStringLiteral("early") << true;
+    QTest::newRow("a picture of 0 bytes, replaced") << QStringLiteral("numbers") << true;
+    QTest::newRow("no default skin: not shown, not chosen") << QStringLiteral("early") << false;
+}
+
+void TestSkinUseService::earlySkinIsCompletedFromThePlayersDefault()
+{
+    QFETCH(QString, quirk);
+    QFETCH(bool, withDefault);
+    const SkinQuirk early = quirkNamed(quirk);
+    const QString path = writeQuirk(*m_dir, early);
+    QVERIFY(!path.isEmpty());
+    const QString source = QStringLiteral("/usr/share/audacious/Skins/Default");
+    FakePlayer player;
+    player.folder = m_dir->filePath(QStringLiteral("Skins"));
+    player.required = kv::AudaciousPlayer().requiredPictures();
+    player.defaultSkin = withDefault ? source : QString();
+    SkinUseService service({&player});
+    const SkinUseReport report = service.useFile(path);
+    const QString missing = early.completed.join(QStringLiteral("、"));
+    if (!withDefault) {
+        QVERIFY(!report.anyPlayerGotIt);
+        QCOMPARE(report.lines, QStringList{Texts::cannotShow.arg(QStringLiteral("Player"), missing)});
+        QCOMPARE(player.calls, QStringList());
+        QCOMPARE(QDir(player.folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+        return;
+    }
+    // Named after the skin's own folder where the archive has one.
+    QCOMPARE(QDir(player.folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+    const QString folder = QDir(player.folder).filePath(QDir(player.folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0));
+    QVERIFY(report.anyPlayerGotIt);
+    QCOMPARE(report.lines, QStringList{Texts::selectedNextStart.arg(QStringLiteral("Player"))
+                                       + Texts::completed.arg(QStringLiteral("Player"), missing)});
+    for (const QString &part : early.completed) {
+        QFile added(folder + QLatin1Char('/') + part + QStringLiteral(".png"));
+        QFile original(source + QLatin1Char('/') + part + QStringLiteral(".png"));
+        QVERIFY2(added.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly), qPrintable(part));
+        QCOMPARE(added.readAll(), original.readAll());
+    }
+    // The skin's own pictures stay its own.
+    QFile main(folder + QStringLiteral("/main.bmp"));
+    QVERIFY(main.open(QIODevice::ReadOnly));
+    QCOMPARE(main.readAll(), early.main);
+    QVERIFY(!QFile::exists(folder + QStringLiteral("/cbuttons.bmp")));
+}
+
+void TestSkinUseService::usedFromWhatWasChecked()
+{
+    FakePlayer player;
+    player.folder = m_dir->filePath(QStringLiteral("Skins"));
+    SkinUseService service({&player});
+    const kv::SkinInspection inspection = service.inspect(QFile::encodeName(m_skin));
+    QVERIFY(inspection.usable());
+    // Replaced after the check (a second download of that name, a swap by someone else).
+    QVERIFY(writeZip(m_skin, minimalSkin({}, bitmap("another"))));
+    const SkinUseReport report = service.use(inspection);
+    QVERIFY(report.anyPlayerGotIt);
+    QFile main(player.folder + QStringLiteral("/Blue/main.bmp"));
+    QVERIFY(main.open(QIODevice::ReadOnly));
+    QCOMPARE(main.readAll(), bitmap("main window"));
 }
 
 QTEST_GUILESS_MAIN(TestSkinUseService)

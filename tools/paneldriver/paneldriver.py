@@ -213,6 +213,30 @@ class SessionBus:
         return re.findall(r'string "([^"]*)"', out)
 
 
+class Xvfb:
+    """A virtual display of its own: Xvfb picks a free display number and tells it
+    (-displayfd), so any number of them can run side by side. name is the DISPLAY value."""
+
+    def __init__(self, screen="1280x1024x24"):
+        read_end, write_end = os.pipe()
+        try:
+            self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
+                                          "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
+                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.DEVNULL)
+        finally:
+            os.close(write_end)
+        with os.fdopen(read_end) as f:
+            number = f.readline().strip()
+        if not number:
+            self.proc.wait()
+            raise OSError(f"Xvfb did not start (status {self.proc.returncode})")
+        self.name = f":{number}"
+
+    def stop(self):
+        stop_child(self.proc)
+
+
 def start_accessibility_bus(address, timeout=30):
     """Starts the desktop's accessibility bus (AT-SPI) for the session bus at address, as a
     session starts it for screen readers, and waits until it answers there. Returns the
@@ -336,6 +360,12 @@ class Panel:
         if "exceptionDetails" in result:
             raise RuntimeError(f"script failed: {result['exceptionDetails']}")
         return result.get("result", {}).get("value")
+
+    def go(self, url, timeout=30):
+        """Sends the pane's page to url from within the page, as a link does. The navigation
+        starts after the call has been answered: a page that is already on its way out may
+        never answer a call that itself navigates."""
+        self.evaluate(f"setTimeout(function () {{ location.href = {json.dumps(url)}; }}, 0)", timeout)
 
     def renderer_processes(self):
         """The engine's render processes of this run."""

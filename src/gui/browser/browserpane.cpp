@@ -11,7 +11,7 @@
 #include "findbar.h"
 #include "profilefolder.h"
 #include "system/regularfile.h"
-#include "ownprocess.h"
+#include "system/ownprocess.h"
 #include "texts.h"
 #include "webpage.h"
 #include "webprofile.h"
@@ -39,8 +39,6 @@ namespace kv {
 namespace {
 
 constexpr qsizetype RememberedNavigations = 16;
-// A second crash of the page within this time counts as "again soon after".
-constexpr qint64 CrashAgainWithinMs = 20000;
 
 // The zoom steps a browser offers.
 constexpr qreal ZoomSteps[] = {0.25, 0.33, 0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0, 4.0, 5.0};
@@ -78,9 +76,11 @@ bool isSavedPage(const QString &path)
 
 } // namespace
 
-BrowserPane::BrowserPane(DesktopOpenerPort &desktop, QWidget *parent)
+BrowserPane::BrowserPane(DesktopOpenerPort &desktop, QWidget *parent, const BrowserLimits &limits)
     : QWidget(parent)
     , m_desktop(desktop)
+    , m_limits(limits)
+    , m_hangWatch(limits.hangWatch)
 {
     setObjectName(QStringLiteral("browserPane"));
     setFocusPolicy(Qt::StrongFocus);
@@ -217,9 +217,10 @@ void BrowserPane::createEngine()
         showProfileNotice(profile.notice);
     auto dialogs = std::make_unique<DownloadDialogs>(this, m_desktop, m_skins);
     dialogs->setZoom([this] { return m_view ? m_view->zoomFactor() : 1.0; });
-    auto *downloads = new DownloadManager(m_profile, std::move(dialogs), this);
-    downloads->setSkinUse(m_skins);
-    m_page = new WebPage(m_profile, m_desktop, nullptr);
+    m_downloads = new DownloadManager(m_profile, std::move(dialogs), m_skins,
+                        [this] { return m_lastUserInput.isValid() ? m_lastUserInput.msecsSinceReference() : -1; },
+                        m_limits.downloads, this);
+    m_page = new WebPage(m_profile, m_desktop, m_limits.scriptDialogs, nullptr);
     m_view = new QWebEngineView(this);
     m_view->setPage(m_page);
     m_view->setGeometry(rect());
@@ -237,7 +238,6 @@ void BrowserPane::createEngine()
     });
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status) { onRenderProcessTerminated(status); });
-    downloads->setLastUserInput([this] { return m_lastUserInput.isValid() ? m_lastUserInput.msecsSinceReference() : -1; });
     // The page's input goes to widgets the engine makes and replaces; watch them all here.
     qApp->installEventFilter(this);
     m_view->show();
@@ -277,7 +277,7 @@ void BrowserPane::onRenderProcessTerminated(QWebEnginePage::RenderProcessTermina
     scheduleHangWatch();
     if (status == QWebEnginePage::NormalTerminationStatus)
         return;
-    const bool again = m_lastCrash.isValid() && m_lastCrash.elapsed() < CrashAgainWithinMs;
+    const bool again = m_lastCrash.isValid() && m_lastCrash.elapsed() < m_limits.crashAgainWithinMs;
     m_lastCrash.start();
     if (again) {
         emit pageKeepsCrashing();
@@ -358,6 +358,12 @@ void BrowserPane::openFindBar()
         return;
     placeFindBar();
     m_findBar->open();
+}
+
+void BrowserPane::offerFile(const QString &path)
+{
+    createEngine();
+    m_downloads->offer(path);
 }
 
 void BrowserPane::placeFindBar()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/ports.h"
+#include "browserlimits.h"
 #include "hangwatch.h"
 #include "webpane.h"
 
@@ -23,6 +24,7 @@ class QWebEngineView;
 
 namespace kv {
 
+class DownloadManager;
 class FindBar;
 class PanelSettings;
 class SkinUse;
@@ -43,7 +45,7 @@ class BrowserPane : public QWidget, public WebPane
     Q_OBJECT
 public:
     // Addresses and files leave the program only through desktop.
-    explicit BrowserPane(DesktopOpenerPort &desktop, QWidget *parent = nullptr);
+    explicit BrowserPane(DesktopOpenerPort &desktop, QWidget *parent = nullptr, const BrowserLimits &limits = {});
     ~BrowserPane() override;
 
     QWidget *widget() override { return this; }
@@ -61,6 +63,7 @@ public:
     void zoomOut() override;
     void resetZoom() override;
     void openFindBar() override;
+    void offerFile(const QString &path) override;
     FindBar *findBar() const { return m_findBar; }
     QWebEngineView *view() const { return m_view; }
     WebPage *page() const { return m_page; }
@@ -92,10 +95,12 @@ private:
     QString addressText(const QUrl &url) const;
 
     DesktopOpenerPort &m_desktop;
+    BrowserLimits m_limits;
     SkinUse *m_skins = nullptr;
     QWebEngineProfile *m_profile = nullptr;
     WebPage *m_page = nullptr;
     QWebEngineView *m_view = nullptr;
+    DownloadManager *m_downloads = nullptr;
     QString m_pending; // asked for before the engine existed; empty when nothing is
     // Recent navigations: the text asked for and the URL it became, newest last.
     QList<std::pair<QUrl, QString>> m_navigated;

@@ -44,54 +44,69 @@ DownloadDialogs::~DownloadDialogs()
 
 namespace {
 
-// A skin's main window as the players draw it, at the pane's zoom on this screen: each of its
-// pixels a whole number of device pixels, so its edges stay sharp at 150 % as at 200 %, and
-// never larger than the window it belongs to.
-QPixmap skinPreview(const SkinPictures &pictures, qreal zoom, const QWidget *window)
+// A skin's main window as the players draw it, at the pane's zoom on a screen of this pixel
+// ratio: each of its pixels a whole number of device pixels, so its edges stay sharp at 150 %
+// as at 200 %, and never larger than bounds (device pixels) where it can help it.
+QImage skinImage(const SkinPictures &pictures, qreal zoom, qreal ratio, QSize bounds)
 {
     const QImage image = drawMainWindow(pictures);
     if (image.isNull())
         return {};
-    const qreal ratio = window ? window->devicePixelRatioF() : 1.0;
-    const QSize bounds = window ? (QSizeF(window->size()) * ratio).toSize() : QSize();
-    const int factor = wholeFactor((zoom > 0 ? zoom : 1.0) * ratio, image.size(), bounds);
-    QPixmap pixmap = QPixmap::fromImage(scaledWhole(image, factor));
-    pixmap.setDevicePixelRatio(ratio);
+    return scaledWhole(image, wholeFactor((zoom > 0 ? zoom : 1.0) * ratio, image.size(), bounds));
+}
+
+qreal pixelRatio(const QWidget *window)
+{
+    return window ? window->devicePixelRatioF() : 1.0;
+}
+
+QSize deviceSize(const QWidget *window)
+{
+    return window ? (QSizeF(window->size()) * pixelRatio(window)).toSize() : QSize();
+}
+
+QPixmap skinPreview(const SkinPictures &pictures, qreal zoom, const QWidget *window)
+{
+    QPixmap pixmap = QPixmap::fromImage(skinImage(pictures, zoom, pixelRatio(window), deviceSize(window)));
+    pixmap.setDevicePixelRatio(pixelRatio(window));
     return pixmap;
 }
 
-// A pack's pictures side by side, each at the pane's scale, the whole no wider than the window.
+// A pack's pictures side by side, up to three to a row (fewer where the window is narrow),
+// each drawn as a single skin's is: whole device pixels, small enough for a row to fit.
 QPixmap packPreview(const QList<FoundSkin> &skins, qreal zoom, const QWidget *window)
 {
-    QList<QPixmap> pictures;
+    const qreal ratio = pixelRatio(window);
+    const int gap = qRound(6 * ratio);
+    const QSize windowSize = deviceSize(window);
+    const int fitting = windowSize.isEmpty() ? 3 : (windowSize.width() + gap) / (MainWindowSize.width() + gap);
+    const int perRow = qBound(1, fitting, 3);
+    const int columns = int(qMin<qsizetype>(perRow, skins.size()));
+    const QSize cellBounds = windowSize.isEmpty() || columns == 0
+        ? QSize()
+        : QSize((windowSize.width() - (columns - 1) * gap) / columns, windowSize.height());
+    QList<QImage> pictures;
     for (const FoundSkin &skin : skins) {
-        const QPixmap picture = skinPreview(skin.pictures, zoom, nullptr);
+        const QImage picture = skinImage(skin.pictures, zoom, ratio, cellBounds);
         if (!picture.isNull())
             pictures << picture;
     }
     if (pictures.isEmpty())
         return {};
-    const qreal ratio = window ? window->devicePixelRatioF() : 1.0;
-    constexpr int perRow = 3;
-    constexpr int gap = 6;
     QSize cell;
-    for (const QPixmap &picture : std::as_const(pictures))
-        cell = cell.expandedTo(picture.deviceIndependentSize().toSize());
-    const int columns = int(qMin<qsizetype>(perRow, pictures.size()));
+    for (const QImage &picture : std::as_const(pictures))
+        cell = cell.expandedTo(picture.size());
+    const int shown = int(qMin<qsizetype>(perRow, pictures.size()));
     const int rows = int((pictures.size() + perRow - 1) / perRow);
-    QImage sheet(QSize(columns * cell.width() + (columns - 1) * gap, rows * cell.height() + (rows - 1) * gap) * ratio,
+    QImage sheet(shown * cell.width() + (shown - 1) * gap, rows * cell.height() + (rows - 1) * gap,
                  QImage::Format_ARGB32_Premultiplied);
     sheet.fill(Qt::transparent);
-    sheet.setDevicePixelRatio(ratio);
     QPainter painter(&sheet);
     for (int i = 0; i < pictures.size(); ++i)
-        painter.drawPixmap(QPointF((i % perRow) * (cell.width() + gap), (i / perRow) * (cell.height() + gap)), pictures[i]);
+        painter.drawImage(QPoint((i % perRow) * (cell.width() + gap), (i / perRow) * (cell.height() + gap)), pictures[i]);
     painter.end();
     QPixmap pixmap = QPixmap::fromImage(sheet);
-    if (window && window->width() > 0 && pixmap.deviceIndependentSize().width() > window->width()) {
-        pixmap = pixmap.scaledToWidth(int(window->width() * ratio), Qt::SmoothTransformation);
-        pixmap.setDevicePixelRatio(ratio);
-    }
+    pixmap.setDevicePixelRatio(ratio);
     return pixmap;
 }
 

@@ -2,6 +2,7 @@
 #include "downloadmanager.h"
 
 #include "core/programfile.h"
+#include "downloadnames.h"
 #include "skins/skinuse.h"
 #include "texts.h"
 
@@ -10,82 +11,24 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QWebEngineProfile>
 
 namespace kv {
 
 using Request = QWebEngineDownloadRequest;
 
-DownloadManager::DownloadManager(QWebEngineProfile *profile, std::unique_ptr<IDownloadUi> ui, QObject *parent)
+DownloadManager::DownloadManager(QWebEngineProfile *profile, std::unique_ptr<IDownloadUi> ui, SkinUse *skins,
+                                 std::function<qint64()> lastUserInput, const DownloadLimits &limits, QObject *parent)
     : QObject(parent)
     , m_ui(std::move(ui))
+    , m_skins(skins)
+    , m_lastUserInput(std::move(lastUserInput))
+    , m_requests(limits)
 {
     connect(profile, &QWebEngineProfile::downloadRequested, this, &DownloadManager::handle);
 }
 
 DownloadManager::~DownloadManager() = default;
-
-QString DownloadManager::defaultFolder()
-{
-    // A download folder that is the home folder itself (or none at all) would put the files,
-    // hidden ones included, straight into the home folder.
-    const QString home = QDir::homePath();
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (folder.isEmpty() || QDir(folder) == QDir(home))
-        folder = home + QStringLiteral("/Downloads");
-    // When it cannot be made, the save question shows it all the same and the user picks another.
-    QDir().mkpath(folder);
-    return folder;
-}
-
-QString DownloadManager::safeFileName(const QString &suggestedName)
-{
-    // The name comes from the server or the page: only its last part may name a file here,
-    // whichever separator it uses, and it may not hide the file or smuggle control characters.
-    QString name = suggestedName.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
-    name.removeIf([](QChar c) { return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format; });
-    name = name.trimmed();
-    while (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1Char(' ')))
-        name.remove(0, 1);
-    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
-        name.chop(1);
-    // File systems take 255 bytes; keep the type at the end when the name is cut.
-    constexpr qsizetype MaxBytes = 200;
-    if (name.toUtf8().size() > MaxBytes) {
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        QString suffix = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
-        QString base = name.left(name.size() - suffix.size());
-        while (!base.isEmpty() && (base + suffix).toUtf8().size() > MaxBytes) {
-            base.chop(1);
-            if (!base.isEmpty() && base.back().isHighSurrogate())
-                base.chop(1);
-        }
-        name = base.trimmed() + suffix;
-    }
-    return name.isEmpty() ? QStringLiteral("download") : name;
-}
-
-QString DownloadManager::proposedPath(const QString &folder, const QString &suggestedName)
-{
-    const QString name = safeFileName(suggestedName);
-    const QDir dir(folder);
-    QString path = dir.filePath(name);
-    if (!QFileInfo::exists(path))
-        return path;
-
-    const QFileInfo info(name);
-    const QString suffix = info.suffix();
-    const bool hasSuffix = !suffix.isEmpty() && !info.completeBaseName().isEmpty();
-    const QString base = hasSuffix ? name.left(name.size() - suffix.size() - 1) : name;
-    for (int n = 1;; ++n) {
-        const QString numbered = hasSuffix ? QStringLiteral("%1 (%2).%3").arg(base).arg(n).arg(suffix)
-                                           : QStringLiteral("%1 (%2)").arg(base).arg(n);
-        path = dir.filePath(numbered);
-        if (!QFileInfo::exists(path))
-            return path;
-    }
-}
 
 namespace {
 
@@ -98,57 +41,34 @@ qint64 now()
 
 } // namespace
 
-bool DownloadManager::userActedSince(qint64 since) const
+qint64 DownloadManager::lastUserInput() const
 {
-    const qint64 last = m_lastUserInput ? m_lastUserInput() : -1;
-    return last >= 0 && last >= since;
+    return m_lastUserInput ? m_lastUserInput() : -1;
 }
 
-bool DownloadManager::mayAskUnrequested()
-{
-    m_unrequested.removeIf([](const QDeadlineTimer &until) { return until.hasExpired(); });
-    if (m_unrequested.size() >= UnrequestedLimit)
-        return false;
-    m_unrequested.append(QDeadlineTimer(UnrequestedPeriodMs));
-    return true;
-}
-
-void DownloadManager::refuse(Request *download)
+void DownloadManager::refuse(Request *download, DownloadRequests::Notice notice)
 {
     download->cancel();
-    if (!m_refusalQuietUntil.hasExpired())
-        return;
-    m_refusalQuietUntil = QDeadlineTimer(UnrequestedPeriodMs);
-    m_ui->inform(IDownloadUi::Notice::Refused, BrowserTexts::refusedTitle, BrowserTexts::refusedText);
+    switch (notice) {
+    case DownloadRequests::Notice::None:
+        break;
+    case DownloadRequests::Notice::Refused:
+        m_ui->inform(IDownloadUi::Notice::Refused, BrowserTexts::refusedTitle, BrowserTexts::refusedText);
+        break;
+    case DownloadRequests::Notice::QueueFull:
+        m_ui->inform(IDownloadUi::Notice::Refused, BrowserTexts::refusedTitle, BrowserTexts::queueFullText);
+        break;
+    }
 }
 
 void DownloadManager::handle(Request *download)
 {
     if (download->state() != Request::DownloadRequested)
         return;
-    // The engine wants an answer before this returns, so the question waits here. Should a
-    // request come back in here meanwhile, it is refused.
-    if (m_asking) {
-        refuse(download);
-        return;
-    }
-    bool own = false;
-    if (!m_queuedUntil.hasExpired()) {
-        // Right after a question during which the user acted: what the user clicked then,
-        // a few at most.
-        if (m_queuedLeft == 0) {
-            download->cancel();
-            if (!std::exchange(m_queueFullTold, true))
-                m_ui->inform(IDownloadUi::Notice::Refused, BrowserTexts::refusedTitle, BrowserTexts::queueFullText);
-            return;
-        }
-        --m_queuedLeft;
-        own = true;
-    } else {
-        own = userActedSince(now() - UserGestureMs);
-    }
-    if (!own && !mayAskUnrequested()) {
-        refuse(download);
+    // The engine wants an answer before this returns, so the question waits here.
+    const DownloadRequests::Answer answer = m_requests.requested(now(), lastUserInput());
+    if (!answer.ask) {
+        refuse(download, answer.notice);
         return;
     }
     const QPointer<Request> guarded(download);
@@ -172,46 +92,25 @@ void DownloadManager::handle(Request *download)
     download->accept();
 }
 
-qint64 DownloadManager::beginQuestion()
-{
-    m_asking = true;
-    return now();
-}
-
-void DownloadManager::endQuestion(qint64 openedAt)
-{
-    m_asking = false;
-    if (userActedSince(openedAt)) {
-        // The user clicked or typed in the page while the question was open: the engine
-        // hands over what that started only now.
-        m_queuedLeft = QueueLimit;
-        m_queueFullTold = false;
-        m_queuedUntil = QDeadlineTimer(QueuedWithinMs);
-    } else if (!m_queuedUntil.hasExpired()) {
-        // Those still to come could not come while this question was open either.
-        m_queuedUntil = QDeadlineTimer(QueuedWithinMs);
-    }
-}
-
 QString DownloadManager::askSavePath(const QString &proposedPath)
 {
-    const qint64 openedAt = beginQuestion();
+    m_requests.questionOpened(now());
     const QString path = m_ui->askSavePath(BrowserTexts::saveTitle, proposedPath);
-    endQuestion(openedAt);
+    m_requests.questionClosed(now(), lastUserInput());
     return path;
 }
 
 bool DownloadManager::confirm(const QString &title, const QString &text)
 {
-    const qint64 openedAt = beginQuestion();
+    m_requests.questionOpened(now());
     const bool yes = m_ui->confirm(title, text);
-    endQuestion(openedAt);
+    m_requests.questionClosed(now(), lastUserInput());
     return yes;
 }
 
 QString DownloadManager::chooseTarget(const QString &suggestedName)
 {
-    QString path = proposedPath(defaultFolder(), suggestedName);
+    QString path = DownloadNames::proposedPath(DownloadNames::defaultFolder(), suggestedName);
     for (;;) {
         path = askSavePath(path);
         if (path.isEmpty())
@@ -220,6 +119,14 @@ QString DownloadManager::chooseTarget(const QString &suggestedName)
             return path;
         // No to replacing: back to the choice of a name, as the user may want another one.
     }
+}
+
+void DownloadManager::offer(const QString &path)
+{
+    FinishedDownload done = describeFinished(path);
+    done.title = BrowserTexts::droppedTitle;
+    done.text = BrowserTexts::droppedText(path);
+    m_ui->informDone(done);
 }
 
 FinishedDownload DownloadManager::describeFinished(const QString &path) const

@@ -44,7 +44,7 @@ void HangWatch::probeAnswered(int probe, qint64 now)
     if (m_state != State::Watching || !m_probeOut || probe != m_probe)
         return;
     m_probeOut = false;
-    m_probeAt = now + ProbeEveryMs;
+    m_probeAt = now + m_limits.probeEveryMs;
 }
 
 HangWatch::Step HangWatch::step(qint64 now)
@@ -53,21 +53,21 @@ HangWatch::Step HangWatch::step(qint64 now)
     case State::Idle:
         return Step::Wait;
     case State::Ending:
-        if (now - m_since >= EndWithinMs)
+        if (now - m_since >= m_limits.endWithinMs)
             m_state = State::Idle;
         return Step::Wait;
     case State::Watching:
         break;
     }
     if (m_probeOut) {
-        if (now - m_probeAt < AnswerWithinMs)
+        if (now - m_probeAt < m_limits.answerWithinMs)
             return Step::Wait;
         m_state = State::Ending;
         m_since = now;
         m_probeOut = false;
         return Step::EndProcess;
     }
-    if (now - m_since >= WatchAtMostMs) {
+    if (now - m_since >= m_limits.watchAtMostMs) {
         m_state = State::Idle;
         return Step::Wait;
     }
@@ -85,12 +85,12 @@ qint64 HangWatch::nextStepAt() const
     case State::Idle:
         return -1;
     case State::Ending:
-        return m_since + EndWithinMs;
+        return m_since + m_limits.endWithinMs;
     case State::Watching:
         break;
     }
     if (m_probeOut)
-        return m_probeAt + AnswerWithinMs;
+        return m_probeAt + m_limits.answerWithinMs;
     return m_probeAt;
 }
 

@@ -5,24 +5,35 @@
 
 namespace kv {
 
+// How long a page's process may take to answer, and how long it is watched. The defaults are
+// the program's; tests make them short.
+struct HangWatchLimits
+{
+    qint64 answerWithinMs = 3000;
+    // From one answer to the next probe.
+    qint64 probeEveryMs = 500;
+    // A navigation whose process keeps answering this long is left alone: nothing hangs.
+    qint64 watchAtMostMs = 60000;
+    // An ended process that is not reported gone by then is given up on.
+    qint64 endWithinMs = 5000;
+};
+
 // Decides when the page's render process no longer answers, so that a navigation the user
 // asked for can end it and go ahead in a fresh one. A page that is only slow to come over
 // the network is not hung: its process still answers. The pane drives this with its clock
 // (milliseconds) and carries out each step().
 //
 // While a navigation the user asked for has not come through, the page is probed: a probe
-// unanswered for AnswerWithinMs means the process hangs. The navigation has come through
+// unanswered for answerWithinMs means the process hangs. The navigation has come through
 // once a new document is shown, or a load that started after the request has ended.
 class HangWatch
 {
 public:
-    static constexpr qint64 AnswerWithinMs = 3000;
-    // From one answer to the next probe.
-    static constexpr qint64 ProbeEveryMs = 500;
-    // A navigation whose process keeps answering this long is left alone: nothing hangs.
-    static constexpr qint64 WatchAtMostMs = 60000;
-    // An ended process that is not reported gone by then is given up on.
-    static constexpr qint64 EndWithinMs = 5000;
+    explicit HangWatch(const HangWatchLimits &limits = {})
+        : m_limits(limits)
+    {
+    }
+    const HangWatchLimits &limits() const { return m_limits; }
 
     enum class Step {
         Wait,
@@ -57,6 +68,7 @@ private:
 
     void settle();
 
+    HangWatchLimits m_limits;
     State m_state = State::Idle;
     qint64 m_since = 0; // of the watch, or of the end
     int m_probe = 0;

@@ -27,7 +27,7 @@ ScriptDialogPolicy::Decision ScriptDialogPolicy::decide(qint64 now) const
 {
     if (m_stopped)
         return Decision::AnswerAtOnce;
-    if (m_lastAnswered >= 0 && now - m_lastAnswered < RepeatWithinMs)
+    if (m_lastAnswered >= 0 && now - m_lastAnswered < m_limits.repeatWithinMs)
         return Decision::ShowWithStopBox;
     return Decision::Show;
 }

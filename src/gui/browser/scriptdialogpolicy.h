@@ -7,22 +7,36 @@
 
 namespace kv {
 
+// When a page's dialogs count as one after the other, and how long after the user has left a
+// page its dialogs are still answered at once. The defaults are the program's; tests make
+// them short.
+struct ScriptDialogLimits
+{
+    qint64 repeatWithinMs = 3000;
+    qint64 leavingAtMostMs = 10000;
+};
+
 // What a page's script dialogs (alert, confirm, prompt, the leave-page question) may do,
 // apart from how they are drawn, so that the rules can be tested without a display.
 //
 // A page cannot keep the user answering: from the second dialog that follows the one before
-// within RepeatWithinMs, the dialog offers to stop them; once the user has ticked that, the
+// within repeatWithinMs, the dialog offers to stop them; once the user has ticked that, the
 // page's dialogs are answered at once without being shown (nothing, cancel, no value) until
 // the pane shows another page; the leave-page question is then answered with leave, so that
 // a stopped page can never keep the pane. Times are in milliseconds of a monotonic clock.
 class ScriptDialogPolicy
 {
 public:
-    static constexpr qint64 RepeatWithinMs = 3000;
     // What a page's message may fill: lines, characters per line, characters in all.
     static constexpr int MaxLines = 12;
     static constexpr int MaxLineLength = 80;
     static constexpr int MaxLength = 600;
+
+    explicit ScriptDialogPolicy(const ScriptDialogLimits &limits = {})
+        : m_limits(limits)
+    {
+    }
+    const ScriptDialogLimits &limits() const { return m_limits; }
 
     enum class Decision {
         Show,            // a dialog as usual
@@ -47,6 +61,7 @@ public:
     static QString senderName(const QUrl &origin);
 
 private:
+    ScriptDialogLimits m_limits;
     qint64 m_lastAnswered = -1; // none yet
     bool m_stopped = false;
 };

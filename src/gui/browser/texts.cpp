@@ -62,6 +62,11 @@ QString doneText(const QString &path)
     return QStringLiteral("文件已保存到：\n%1").arg(QDir::toNativeSeparators(path));
 }
 
+QString droppedText(const QString &path)
+{
+    return QStringLiteral("文件：\n%1").arg(QDir::toNativeSeparators(path));
+}
+
 QString failedText(const QString &fileName, Request::DownloadInterruptReason reason)
 {
     return QStringLiteral("“%1”下载失败。\n%2").arg(fileName, failureText(reason));

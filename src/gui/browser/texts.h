@@ -20,6 +20,9 @@ QString progressLabel(const QString &fileName);
 inline const QString cancelDownload = QStringLiteral("取消下载");
 inline const QString doneTitle = QStringLiteral("下载完成");
 QString doneText(const QString &path);
+// A file dropped on the window, offered as a finished download would be.
+inline const QString droppedTitle = QStringLiteral("拖入的文件");
+QString droppedText(const QString &path);
 // The finished download's notice: open the file, or show it in its folder.
 inline const QString openLabel = QStringLiteral("打开");
 inline const QString showInFolderLabel = QStringLiteral("打开所在文件夹");

@@ -35,9 +35,6 @@ bool isEngineScheme(const QString &scheme)
     return schemes.contains(scheme);
 }
 
-// How long dialogs are answered at once after the user has navigated away from an open one.
-constexpr qint64 LeavingAtMostMs = 10000;
-
 // The engine's own leave-page text, as it passes it to javaScriptConfirm.
 constexpr char LeaveQuestionSource[] = "Are you sure you want to leave this page? Changes that you made may not be saved.";
 
@@ -50,9 +47,11 @@ QUrl pageOf(const QUrl &url)
 
 } // namespace
 
-WebPage::WebPage(QWebEngineProfile *profile, DesktopOpenerPort &desktop, QObject *parent)
+WebPage::WebPage(QWebEngineProfile *profile, DesktopOpenerPort &desktop, const ScriptDialogLimits &dialogLimits,
+                 QObject *parent)
     : QWebEnginePage(profile, parent)
     , m_desktop(desktop)
+    , m_dialogPolicy(dialogLimits)
 {
     QWebEngineSettings *s = settings();
     // Remote pages can never read local files; local pages (the error page) get no more
@@ -115,7 +114,8 @@ void WebPage::closeDialogsForNavigation()
 {
     if (!m_open)
         return;
-    m_leaving = QDeadlineTimer(LeavingAtMostMs);
+    // How long dialogs are answered at once after the user has navigated away from an open one.
+    m_leaving = QDeadlineTimer(m_dialogPolicy.limits().leavingAtMostMs);
     m_open->reject();
 }
 

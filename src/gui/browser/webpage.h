@@ -34,7 +34,8 @@ class WebPage : public QWebEnginePage
     Q_OBJECT
 public:
     // New windows the user asks for go to desktop.
-    WebPage(QWebEngineProfile *profile, DesktopOpenerPort &desktop, QObject *parent = nullptr);
+    WebPage(QWebEngineProfile *profile, DesktopOpenerPort &desktop, const ScriptDialogLimits &dialogLimits = {},
+            QObject *parent = nullptr);
 
     // Whether an address may be handed to the desktop's default browser.
     static bool isWebAddress(const QUrl &url);

@@ -35,6 +35,9 @@ public:
     virtual void zoomOut() = 0;
     virtual void resetZoom() = 0;
     virtual void openFindBar() = 0;
+    // A file the user dropped on the window: its notice offers what a finished download of it
+    // would (a skin to use, with its picture), and does it only when the user asks.
+    virtual void offerFile(const QString &path) = 0;
 };
 
 // What a pane is made with. The callbacks report to the window; they are never called after

@@ -8,6 +8,7 @@
 #include "fakeskinuse.h"
 #include "gui/browser/downloaddialogs.h"
 #include "gui/browser/downloadmanager.h"
+#include "gui/browser/downloadnames.h"
 #include "gui/browser/texts.h"
 #include "gui/browser/webpage.h"
 #include "gui/browser/webprofile.h"
@@ -219,9 +220,6 @@ private slots:
     void cleanup();
     void cleanupTestCase();
 
-    void proposedPath_data();
-    void proposedPath();
-    void defaultFolderIsNeverHome();
     void savedFileIsTheServedFile_data();
     void savedFileIsTheServedFile();
     void existingFileIsReplacedOnlyWhenAllowed_data();
@@ -242,6 +240,9 @@ private:
     Request *download(const QUrl &url, const std::function<void(Request *)> &whileRunning = {});
     // The real dialogs over a window, answered by m_answerer; files and skins go to doubles.
     void useRealDialogs(SkinUse *skins);
+    // A download manager of the profile with the program's limits; the user's last input is
+    // what m_lastInput says.
+    DownloadManager *makeManager(std::unique_ptr<IDownloadUi> ui, SkinUse *skins);
     QList<QMessageBox *> notices() const { return m_window->findChildren<QMessageBox *>(); }
 
     DemoSite m_site;
@@ -250,6 +251,7 @@ private:
     WebPage *m_page = nullptr;
     ScriptedUser *m_user = nullptr;
     DownloadManager *m_manager = nullptr;
+    std::function<qint64()> m_lastInput;
     QList<QPointer<Request>> m_requests;
     std::unique_ptr<QWidget> m_window;
     Journal m_journal;
@@ -266,10 +268,10 @@ void TestDownloads::initTestCase()
     m_downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     QVERIFY(!m_downloads.isEmpty());
     QVERIFY(QDir().mkpath(m_downloads));
-    QCOMPARE(DownloadManager::defaultFolder(), m_downloads);
+    QCOMPARE(DownloadNames::defaultFolder(), m_downloads);
 
     m_profile = WebProfile::create(this);
-    m_page = new WebPage(m_profile, m_desktop, this);
+    m_page = new WebPage(m_profile, m_desktop, {}, this);
     connect(m_profile, &QWebEngineProfile::downloadRequested, this,
             [this](Request *request) { m_requests.append(request); });
 }
@@ -278,7 +280,7 @@ void TestDownloads::init()
 {
     auto user = std::make_unique<ScriptedUser>();
     m_user = user.get();
-    m_manager = new DownloadManager(m_profile, std::move(user), this);
+    m_manager = makeManager(std::move(user), nullptr);
     m_requests.clear();
     QDir(m_downloads).removeRecursively();
     QVERIFY(QDir().mkpath(m_downloads));
@@ -289,10 +291,17 @@ void TestDownloads::cleanup()
     delete m_manager;
     m_manager = nullptr;
     m_user = nullptr;
+    m_lastInput = nullptr;
     m_answerer.reset();
     m_window.reset();
     m_journal.clear();
     m_skins = FakeSkinUse();
+}
+
+DownloadManager *TestDownloads::makeManager(std::unique_ptr<IDownloadUi> ui, SkinUse *skins)
+{
+    return new DownloadManager(m_profile, std::move(ui), skins, [this] { return m_lastInput ? m_lastInput() : -1; },
+                               DownloadLimits(), this);
 }
 
 void TestDownloads::useRealDialogs(SkinUse *skins)
@@ -304,8 +313,7 @@ void TestDownloads::useRealDialogs(SkinUse *skins)
     m_answerer = std::make_unique<SaveDialogAnswerer>();
     delete m_manager;
     m_user = nullptr;
-    m_manager = new DownloadManager(m_profile, std::make_unique<DownloadDialogs>(m_window.get(), m_desktop, skins), this);
-    m_manager->setSkinUse(skins);
+    m_manager = makeManager(std::make_unique<DownloadDialogs>(m_window.get(), m_desktop, skins), skins);
     // However things go, no dialog stays open for ever: the test then fails on what is missing.
     QTimer::singleShot(90000, m_window.get(), [this] {
         for (QFileDialog *dialog : m_window->findChildren<QFileDialog *>())
@@ -334,59 +342,6 @@ Request *TestDownloads::download(const QUrl &url, const std::function<void(Reque
                                             || request->state() == Request::DownloadCancelled; }, 60000))
         return nullptr;
     return request;
-}
-
-void TestDownloads::proposedPath_data()
-{
-    QTest::addColumn<QStringList>("existing");
-    QTest::addColumn<QString>("suggested");
-    QTest::addColumn<QString>("expected");
-
-    QTest::newRow("free name") << QStringList() << "velmoria_jade.wsz" << "velmoria_jade.wsz";
-    QTest::newRow("taken name") << QStringList{"velmoria_jade.wsz"} << "velmoria_jade.wsz" << "velmoria_jade (1).wsz";
-    QTest::newRow("taken twice") << QStringList{"pack.zip", "pack (1).zip"} << "pack.zip" << "pack (2).zip";
-    QTest::newRow("taken, no suffix") << QStringList{"README"} << "README" << "README (1)";
-    QTest::newRow("taken, no suffix either") << QStringList{"skinrc"} << ".skinrc" << "skinrc (1)";
-    QTest::newRow("taken, two dots") << QStringList{"a.b.wsz"} << "a.b.wsz" << "a.b (1).wsz";
-    QTest::newRow("folders in the name") << QStringList() << "../../etc/passwd" << "passwd";
-    QTest::newRow("no name") << QStringList() << "" << "download";
-    QTest::newRow("dot dot") << QStringList() << ".." << "download";
-    // Names a server or page suggests that would hide the file or reach outside the folder.
-    QTest::newRow("hidden file") << QStringList() << ".xsessionrc" << "xsessionrc";
-    QTest::newRow("Windows folders, hidden") << QStringList() << "..\\..\\.bashrc" << "bashrc";
-    QTest::newRow("dots and blanks first") << QStringList() << " . .profile" << "profile";
-    QTest::newRow("control characters") << QStringList() << QStringLiteral("skin\u0001\n\u202e.wsz") << "skin.wsz";
-    QTest::newRow("only dots and blanks") << QStringList() << ". . ." << "download";
-    QTest::newRow("too long, type kept") << QStringList() << QString(300, QLatin1Char('a')) + ".wsz"
-                                         << QString(196, QLatin1Char('a')) + ".wsz";
-    QTest::newRow("too long, Chinese") << QStringList() << QString(100, QChar(0x76AE)) + ".wsz"
-                                       << QString(65, QChar(0x76AE)) + ".wsz";
-}
-
-void TestDownloads::proposedPath()
-{
-    QFETCH(QStringList, existing);
-    QFETCH(QString, suggested);
-    QFETCH(QString, expected);
-
-    QTemporaryDir dir;
-    for (const QString &name : existing)
-        QVERIFY(writeFile(dir.filePath(name), "x"));
-    QCOMPARE(DownloadManager::proposedPath(dir.path(), suggested), dir.filePath(expected));
-}
-
-void TestDownloads::defaultFolderIsNeverHome()
-{
-    // The desktop's settings name the home folder itself as the download folder.
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    QVERIFY(QDir().mkpath(config));
-    const QString userDirs = config + QStringLiteral("/user-dirs.dirs");
-    QVERIFY(writeFile(userDirs, "XDG_DOWNLOAD_DIR=\"$HOME/\"\n"));
-    QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation), QDir::homePath());
-    const QString folder = DownloadManager::defaultFolder();
-    QFile::remove(userDirs);
-    QCOMPARE(folder, QDir::homePath() + QStringLiteral("/Downloads"));
-    QVERIFY(QFileInfo(folder).isDir());
 }
 
 void TestDownloads::savedFileIsTheServedFile_data()
@@ -532,11 +487,12 @@ void TestDownloads::pageCannotBuryTheUserInQuestions()
 {
     QFETCH(bool, userActs);
     if (userActs)
-        m_manager->setLastUserInput([] { return now(); });
+        m_lastInput = [] { return now(); };
 
     // The page clicks a download link every 200 ms; the user cancels every question.
     QVERIFY(load(m_page, QUrl(QStringLiteral("http://www.kelvore.example/test/downloads.htm"))));
-    QTRY_VERIFY_WITH_TIMEOUT(m_requests.size() >= 12, 30000);
+    // Twice as many as the page may start on its own.
+    QTRY_VERIFY_WITH_TIMEOUT(m_requests.size() >= 2 * DownloadLimits().unrequestedLimit, 30000);
     QVERIFY(load(m_page, QUrl(QStringLiteral("about:blank"))));
     QTRY_VERIFY_WITH_TIMEOUT(std::all_of(m_requests.cbegin(), m_requests.cend(), [](const QPointer<Request> &r) {
                                  return !r || r->state() == Request::DownloadCancelled;
@@ -556,7 +512,7 @@ void TestDownloads::pageCannotBuryTheUserInQuestions()
         QVERIFY(refusals.isEmpty());
     } else {
         // A few questions, then the rest are refused without one, with a single notice.
-        QCOMPARE(m_user->proposals.size(), DownloadManager::UnrequestedLimit);
+        QCOMPARE(m_user->proposals.size(), DownloadLimits().unrequestedLimit);
         QCOMPARE(refusals.size(), 1);
         QCOMPARE(refusals[0].title, BrowserTexts::refusedTitle);
     }
@@ -648,12 +604,12 @@ void TestDownloads::userDownloadsWaitForTheOpenQuestion_data()
     QTest::addColumn<QString>("refusal"); // the notice of the refused ones, if any
 
     QTest::newRow("the user's own, asked in turn after the question")
-        << true << DownloadManager::QueueLimit << 1 + DownloadManager::QueueLimit << QString();
-    QTest::newRow("a few at most") << true << DownloadManager::QueueLimit + 2 << 1 + DownloadManager::QueueLimit
+        << true << DownloadLimits().queueLimit << 1 + DownloadLimits().queueLimit << QString();
+    QTest::newRow("a few at most") << true << DownloadLimits().queueLimit + 2 << 1 + DownloadLimits().queueLimit
                                    << BrowserTexts::queueFullText;
     // The page's own: a few, as for any download it starts; then refused.
-    QTest::newRow("the page's own, limited as before") << false << DownloadManager::QueueLimit
-                                                       << DownloadManager::UnrequestedLimit << BrowserTexts::refusedText;
+    QTest::newRow("the page's own, limited as before") << false << DownloadLimits().queueLimit
+                                                       << DownloadLimits().unrequestedLimit << BrowserTexts::refusedText;
 }
 
 void TestDownloads::userDownloadsWaitForTheOpenQuestion()
@@ -665,7 +621,7 @@ void TestDownloads::userDownloadsWaitForTheOpenQuestion()
 
     useRealDialogs(nullptr);
     qint64 lastInput = -1;
-    m_manager->setLastUserInput([&lastInput] { return lastInput; });
+    m_lastInput = [&lastInput] { return lastInput; };
     const QUrl url(SkinsUrl + QStringLiteral("velmoria_jade.wsz"));
     // While the first save question is open, more downloads are started (the engine holds
     // them until it has its answer); then the question is answered.

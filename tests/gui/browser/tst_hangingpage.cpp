@@ -37,6 +37,17 @@ const QString EndlessUrl = QStringLiteral("http://www.kelvore.example/test/endle
 const QString LeaveUrl = QStringLiteral("http://www.kelvore.example/test/leave.htm");
 const QString EndlessTitle = QStringLiteral("无尽脚本测试 - Kelvore 皮肤社区");
 
+// A third of the program's time before a page's process counts as hung: still far more than a
+// process that answers takes on a busy machine. tst_hangwatch keeps the real numbers.
+BrowserLimits shortLimits()
+{
+    BrowserLimits limits;
+    limits.hangWatch.answerWithinMs = 1000;
+    limits.hangWatch.probeEveryMs = 200;
+    return limits;
+}
+const BrowserLimits Limits = shortLimits();
+
 // Whether a process is there and not merely waiting to be reaped.
 bool running(qint64 pid)
 {
@@ -128,7 +139,7 @@ void TestHangingPage::initTestCase()
 {
     QVERIFY(m_site.start());
     m_site.exportHostRules();
-    m_pane = std::make_unique<BrowserPane>(m_desktop);
+    m_pane = std::make_unique<BrowserPane>(m_desktop, nullptr, Limits);
     m_pane->resize(800, 600);
     m_pane->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_pane.get()));
@@ -256,8 +267,9 @@ void TestHangingPage::crashAfterwardsIsFirstCrash()
 void TestHangingPage::slowPageIsNotEnded()
 {
     // Slower than the page's process may take to answer: only an answer counts, not the network.
-    const int delaySeconds = HangWatch::AnswerWithinMs / 1000 + 3;
-    QVERIFY(m_site.fail(QStringLiteral("/softad/softad_velmoria_index.htm"), QStringLiteral("slow:%1").arg(delaySeconds)));
+    const qint64 delayMs = Limits.hangWatch.answerWithinMs + 2000;
+    QVERIFY(m_site.fail(QStringLiteral("/softad/softad_velmoria_index.htm"),
+                        QStringLiteral("slow:%1").arg(double(delayMs) / 1000)));
     const qint64 pid = page()->renderProcessPid();
     QSignalSpy terminated(page(), &QWebEnginePage::renderProcessTerminated);
     LoadLog loadings(page());
@@ -267,7 +279,7 @@ void TestHangingPage::slowPageIsNotEnded()
     m_pane->navigate(SkinIndexUrl);
     QVERIFY(loadings.waitLoaded(SkinIndexUrl, 60000));
     qInfo("slow skin index: %lld ms from the request to the page", static_cast<long long>(clock.elapsed()));
-    QVERIFY(clock.elapsed() >= delaySeconds * 1000);
+    QVERIFY(clock.elapsed() >= delayMs);
     QCOMPARE(terminated.size(), 0);
     QVERIFY(running(pid));
     QCOMPARE(m_site.countRequests(QStringLiteral("www.kelvore.example"), QStringLiteral("/softad/softad_velmoria_index.htm")), 1);
@@ -303,7 +315,7 @@ void TestHangingPage::leaveQuestionIsNoHang()
     // The question is asked from inside the engine and waited for there: it is answered from
     // the event loop, long past the time after which a process that does not answer would be
     // ended. The page's process waits for the user's answer: that is no hang.
-    const qint64 answerAfterMs = HangWatch::AnswerWithinMs + HangWatch::ProbeEveryMs + 3000;
+    const qint64 answerAfterMs = Limits.hangWatch.answerWithinMs + Limits.hangWatch.probeEveryMs + 1500;
     QElapsedTimer shownFor;
     bool stayed = false;
     bool shownUntilAnswered = false;

@@ -27,7 +27,7 @@ Step answered(qint64 at, bool ticked = false)
 
 const Step navigated{};
 
-constexpr qint64 Within = ScriptDialogPolicy::RepeatWithinMs;
+const qint64 Within = ScriptDialogLimits().repeatWithinMs;
 
 } // namespace
 

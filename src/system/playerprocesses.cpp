@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "skins/playerprocesses.h"
+#include "system/playerprocesses.h"
 
 #include "system/regularfile.h"
 

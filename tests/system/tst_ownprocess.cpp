@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Only processes that descend from the program are ever killed: real children and
 // grandchildren are, a process of someone else's is left running.
-#include "gui/browser/ownprocess.h"
+#include "system/ownprocess.h"
 
 #include <QProcess>
 #include <QTest>
@@ -29,6 +29,7 @@ private slots:
     void leavesProcessNotOurs();
     void refusesWhatIsNoProcessOfOurs_data();
     void refusesWhatIsNoProcessOfOurs();
+    void startOfAProcess();
 };
 
 void TestOwnProcess::killsChild()
@@ -93,6 +94,23 @@ void TestOwnProcess::refusesWhatIsNoProcessOfOurs()
     QFETCH(qint64, pid);
     QVERIFY(!OwnProcess::isDescendant(pid));
     QVERIFY(!OwnProcess::kill(pid));
+}
+
+void TestOwnProcess::startOfAProcess()
+{
+    const std::optional<quint64> own = OwnProcess::startOf(::getpid());
+    QVERIFY(own);
+    QCOMPARE(OwnProcess::startOf(::getpid()), own);
+    QProcess child;
+    child.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    QVERIFY(child.waitForStarted());
+    const std::optional<quint64> started = OwnProcess::startOf(child.processId());
+    QVERIFY(started && *started >= *own);
+    const qint64 pid = child.processId();
+    child.kill();
+    QVERIFY(child.waitForFinished());
+    QCOMPARE(OwnProcess::startOf(pid), std::nullopt);
+    QCOMPARE(OwnProcess::startOf(-1), std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(TestOwnProcess)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ownprocess.h"
+#include "system/ownprocess.h"
 
 #include <QByteArray>
 #include <QList>
@@ -17,13 +17,14 @@ namespace {
 // Deeper than any process tree the engine builds; ends the walk should /proc change under it.
 constexpr int MostGenerations = 32;
 
-// The parent of a process from /proc/PID/stat; -1 when it cannot be read.
-qint64 parentOf(qint64 pid)
+// The fields of /proc/PID/stat after the name, from the state on (field 3); empty when it
+// cannot be read.
+QList<QByteArray> statFields(qint64 pid)
 {
     const QByteArray path = "/proc/" + QByteArray::number(pid) + "/stat";
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        return -1;
+        return {};
     struct stat info = {};
     char buffer[1024];
     ssize_t length = -1;
@@ -31,14 +32,20 @@ qint64 parentOf(qint64 pid)
         length = ::read(fd, buffer, sizeof buffer);
     ::close(fd);
     if (length <= 0)
-        return -1;
+        return {};
     // "PID (NAME) STATE PPID ...": the name may hold spaces and parentheses, so go from the
     // last closing one.
     const QByteArray stat(buffer, length);
     const qsizetype close = stat.lastIndexOf(')');
     if (close < 0)
-        return -1;
-    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        return {};
+    return stat.mid(close + 2).split(' ');
+}
+
+// The parent of a process; -1 when it cannot be read.
+qint64 parentOf(qint64 pid)
+{
+    const QList<QByteArray> fields = statFields(pid);
     bool ok = false;
     const qint64 parent = fields.size() > 1 ? fields.at(1).toLongLong(&ok) : -1;
     return ok ? parent : -1;
@@ -57,6 +64,15 @@ bool isDescendant(qint64 pid)
             return true;
     }
     return false;
+}
+
+std::optional<quint64> startOf(qint64 pid)
+{
+    // Field 22, starttime: the 20th from the state on.
+    const QList<QByteArray> fields = statFields(pid);
+    bool ok = false;
+    const quint64 start = fields.size() > 19 ? fields.at(19).toULongLong(&ok) : 0;
+    return ok ? std::optional<quint64>(start) : std::nullopt;
 }
 
 bool kill(qint64 pid)

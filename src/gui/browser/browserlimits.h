@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "downloadrequests.h"
+#include "hangwatch.h"
+#include "scriptdialogpolicy.h"
+
+namespace kv {
+
+// Every time limit of the browser pane in one place. The defaults are the program's; tests
+// of the real engine make them short, the tests of each rule keep the real ones.
+struct BrowserLimits
+{
+    HangWatchLimits hangWatch;
+    ScriptDialogLimits scriptDialogs;
+    DownloadLimits downloads;
+    // A second crash of the page within this time counts as "again soon after".
+    qint64 crashAgainWithinMs = 20000;
+};
+
+} // namespace kv
