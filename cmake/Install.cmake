@@ -38,8 +38,10 @@ install(CODE "
 
 # The second entry takes a .wsz from a file manager to kvvelmoria --use-skin; the MIME type
 # gives .wsz files a name the desktop knows (a zip, so archive tools still offer themselves).
+# The third offers --use-skin for other archives, as a choice of "open with" only.
 install(FILES ${PROJECT_SOURCE_DIR}/dist/${KV_APP_ID}.desktop
               ${PROJECT_SOURCE_DIR}/dist/${KV_APP_ID}.UseSkin.desktop
+              ${PROJECT_SOURCE_DIR}/dist/${KV_APP_ID}.UseSkinArchive.desktop
         DESTINATION ${KV_SYSTEM_DATA_DIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/dist/kvvelmoria-skin.xml DESTINATION ${KV_SYSTEM_DATA_DIR}/mime/packages)
 

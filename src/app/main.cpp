@@ -24,6 +24,9 @@
 #endif
 
 #include <QApplication>
+
+#include <cstdio>
+#include <unistd.h>
 #include <QProcessEnvironment>
 
 int main(int argc, char *argv[])
@@ -80,6 +83,20 @@ int main(int argc, char *argv[])
     kv::PictureLoader pictureLoader;
     // Outlives the window: a finished download's notice may hand a skin to the players.
     const std::unique_ptr<kv::SkinUse> skins = kv::makeSkinUse();
+    // Ends the program at once, after the window is gone, when a skin is still being handed
+    // to the players: that work is abandoned whole rather than waited for, and what it works
+    // with is then not destroyed under it.
+    struct AbandonSkinWork
+    {
+        int status = 0;
+        ~AbandonSkinWork()
+        {
+            if (kv::skinUseUnderWay()) {
+                std::fflush(nullptr);
+                ::_exit(status);
+            }
+        }
+    } abandonSkinWork;
     kv::MainWindow window({app, automation, desktop, pictureLoader, kv::AnsiCodePage::system()});
     window.browserPane()->setSkinUse(skins.get());
     window.setWebPaneFactory(&kv::BrowserModule::createPane);
@@ -97,5 +114,6 @@ int main(int argc, char *argv[])
 #ifdef KV_STARTUP_TRACE
     kv::traceMark("shown");
 #endif
-    return QApplication::exec();
+    abandonSkinWork.status = QApplication::exec();
+    return abandonSkinWork.status;
 }

@@ -102,6 +102,8 @@ int runUseSkinCommand(int argc, char *argv[], QString file)
         err << problem << Qt::endl;
         return 1;
     }
+    // The notification too waits no more for a bus that kept silent during the work.
+    const BusErrand errand;
     const std::unique_ptr<SkinUse> skins = makeSkinUse();
     const SkinUseReport report = skins->use(skins->inspect(path));
     QTextStream &lines = report.anyPlayerGotIt ? out : err;

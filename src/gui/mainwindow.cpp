@@ -8,6 +8,7 @@
 #include "core/windowplacement.h"
 #include "cursorfile.h"
 #include "browserpanehost.h"
+#include "gui/browser/idownloadui.h"
 #include "skins/skinuse.h"
 #include "texts.h"
 #include "windowcolours.h"
@@ -216,10 +217,9 @@ QStringList MainWindow::droppedSkins(const QMimeData *data)
     m_dragUrls = urls;
     m_dragSkins.clear();
     for (const QUrl &url : urls) {
-        // Every archive the skin support reads, skin or not: its notice says what it holds
-        // (a skin to use, why one cannot be used, or a file to open).
-        if (url.isLocalFile()
-            && skins->inspect(QFile::encodeName(url.toLocalFile())).verdict != SkinInspection::Verdict::NotAnArchive)
+        // A skin in any archive the skin support reads, also one it cannot use (the notice then
+        // says why); an archive without a skin is left to go where any file goes.
+        if (url.isLocalFile() && isSkinNotice(skins->inspect(QFile::encodeName(url.toLocalFile()))))
             m_dragSkins << url.toLocalFile();
     }
     return m_dragSkins;

@@ -6,13 +6,27 @@
 
 namespace kv {
 
-QImage drawMainWindow(const QString &archivePath)
+namespace {
+
+QImage drawFirstSkin(const SkinArchive &archive)
 {
-    const SkinInspection inspection = SkinArchive(archivePath).inspect();
+    const SkinInspection inspection = archive.inspect();
     // A pack shows its first skin.
     if (!inspection.usable())
         return {};
     return drawMainWindow(inspection.pictures);
+}
+
+} // namespace
+
+QImage drawMainWindow(const QByteArray &nativePath)
+{
+    return drawFirstSkin(SkinArchive(nativePath));
+}
+
+QImage drawMainWindow(const QString &archivePath)
+{
+    return drawFirstSkin(SkinArchive(archivePath));
 }
 
 } // namespace kv

@@ -21,7 +21,9 @@ inline constexpr QSize MainWindowSize{275, 116};
 QImage drawMainWindow(const SkinPictures &pictures);
 
 // The same from a skin archive (of a pack: its first skin), read through the skin support
-// with its limits; null for anything that holds no usable skin.
+// with its limits; null for anything that holds no usable skin. The archive is named by the
+// bytes of its name, which need not be UTF-8 (a name in GBK opens too), or by a text.
+QImage drawMainWindow(const QByteArray &nativePath);
 QImage drawMainWindow(const QString &archivePath);
 
 // The whole factor nearest to scale (at least 1) at which size still fits into bounds; 1 when

@@ -86,11 +86,23 @@ QString AudaciousPlayer::configFolder() const
     return configFolderOf(QProcessEnvironment::systemEnvironment());
 }
 
+// Whether the Audacious that owns its name on our bus keeps our settings: another one (of
+// another HOME, say) would be told instead of ours. Nothing when none owns it, or the bus
+// does not say who.
+std::optional<bool> AudaciousPlayer::busOwnerIsOurs() const
+{
+    const std::optional<std::uint32_t> pid = SessionBus::ownerProcess(busName);
+    if (!pid)
+        return std::nullopt;
+    const std::optional<QProcessEnvironment> environment = PlayerProcesses::environmentOf(*pid);
+    return environment && PlayerProcesses::samePlace(configFolderOf(*environment), configFolder());
+}
+
 bool AudaciousPlayer::isRunning() const
 {
-    // Audacious owns its bus name while it runs; one started on another bus of this user's
-    // with the same settings is found by its process.
-    if (SessionBus::nameHasOwner(busName).value_or(false))
+    // Audacious owns its bus name while it runs, and counts when it keeps our settings; one
+    // started on another bus of this user's with the same settings is found by its process.
+    if (busOwnerIsOurs().value_or(false))
         return true;
     const QString ours = configFolder();
     return PlayerProcesses::anyRunning({QStringLiteral("audacious")},
@@ -117,8 +129,8 @@ std::optional<AudaciousPlayer::Interface> AudaciousPlayer::runningInterface()
 
 bool AudaciousPlayer::showsSkins() const
 {
-    // A running Audacious writes its plugin registry only when it ends: it is asked instead.
-    if (SessionBus::nameHasOwner(busName).value_or(false)) {
+    // A running Audacious writes its plugin registry only when it ends: ours is asked instead.
+    if (busOwnerIsOurs().value_or(false)) {
         if (const std::optional<Interface> interface = runningInterface())
             return interface->classic;
     }
@@ -152,6 +164,11 @@ MediaPlayer::Told AudaciousPlayer::selectInRunningPlayer(const QString &skinFold
 {
     // A player busy at start-up answers within the bus's deadline; a frozen one must not hold
     // the user.
+    // Only the Audacious of our settings; ours on another bus cannot be told.
+    if (!busOwnerIsOurs().value_or(false)) {
+        error->clear();
+        return Told::NoWay;
+    }
     const BusReply reply = SessionBus::call({busName.toStdString(), "/org/atheme/audacious", busName.toStdString(),
                                              "ConfigSet", {std::string("skins"), std::string("skin"),
                                                            SessionBus::toWire(skinFolder)}});
@@ -195,8 +212,8 @@ MediaPlayer::Told AudaciousPlayer::selectInRunningPlayer(const QString &skinFold
 
 bool AudaciousPlayer::canRestart() const
 {
-    // Only the Audacious on our bus can be ended and waited for.
-    return SessionBus::nameHasOwner(busName).value_or(false);
+    // Only the Audacious of our settings on our bus can be ended and waited for.
+    return busOwnerIsOurs().value_or(false);
 }
 
 bool AudaciousPlayer::restart(QString *error)

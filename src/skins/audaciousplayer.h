@@ -41,6 +41,7 @@ public:
 private:
     // How long a restart waits for the player to end and to be back.
     int m_restartTimeoutMs = 10000;
+    std::optional<bool> busOwnerIsOurs() const;
 };
 
 } // namespace kv

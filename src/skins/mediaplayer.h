@@ -18,6 +18,13 @@ public:
     // Running for this user's settings: a running player writes its settings when it ends.
     virtual bool isRunning() const = 0;
     virtual QString skinsFolder() const = 0;
+    // What the player reads, made from a skin installed into skinsFolder(): the path to
+    // choose, or empty with *error set. Most players read the folder itself.
+    virtual QString forPlayer(const QString &folder, QString *error)
+    {
+        error->clear();
+        return folder;
+    }
     // Whether the player's present interface shows skins at all.
     virtual bool showsSkins() const = 0;
     // Chooses the skin in the settings file of a player that is not running.

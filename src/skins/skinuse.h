@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace kv {
@@ -73,6 +74,11 @@ public:
     virtual SkinInspection inspect(const QByteArray &nativePath) const = 0;
     // Installs what inspect() found, from what it read then: the file is not opened again.
     virtual SkinUseReport use(const SkinInspection &inspection) = 0;
+    // use() off the calling thread, so that a window never waits for a player or the bus:
+    // done gets the report once the work is done, on a thread of the skin support's own. The
+    // work goes on when its caller has gone.
+    virtual void useInBackground(const SkinInspection &inspection,
+                                 std::function<void(const SkinUseReport &)> done) = 0;
     // Both at once, for a file used right away.
     SkinUseReport useFile(const QString &path);
     // Restarts a player a report offered, on the user's word: one Chinese line saying how it
@@ -86,5 +92,10 @@ public:
 
 // The players installed on this machine (Audacious, Qmmp), found afresh on each use.
 std::unique_ptr<SkinUse> makeSkinUse();
+
+// Whether a use in the background is still at work: the program's end abandons it whole
+// rather than wait (what it unpacked a later run removes; a settings file is replaced whole
+// or not at all), and must then not destroy what it works with.
+bool skinUseUnderWay();
 
 } // namespace kv

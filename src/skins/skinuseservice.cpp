@@ -5,9 +5,13 @@
 #include "skins/skincompletion.h"
 #include "skins/skininstaller.h"
 #include "skins/texts.h"
+#include "system/sessionbus.h"
 
 #include <QDir>
 
+#include <atomic>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace kv {
@@ -16,6 +20,30 @@ SkinUseService::SkinUseService(std::vector<MediaPlayer *> players, const SkinArc
     : m_players(std::move(players))
     , m_limits(limits)
 {
+}
+
+namespace {
+std::atomic<int> s_underWay = 0;
+}
+
+bool skinUseUnderWay()
+{
+    return s_underWay > 0;
+}
+
+void SkinUseService::useInBackground(const SkinInspection &inspection, std::function<void(const SkinUseReport &)> done)
+{
+    ++s_underWay;
+    try {
+        std::thread([this, inspection, done = std::move(done)] {
+            const SkinUseReport report = use(inspection);
+            done(report);
+            --s_underWay;
+        }).detach();
+    } catch (const std::system_error &) {
+        --s_underWay;
+        done(use(inspection));
+    }
 }
 
 SkinInspection SkinUseService::inspect(const QByteArray &nativePath) const
@@ -29,6 +57,8 @@ SkinInspection SkinUseService::inspect(const QByteArray &nativePath) const
 
 SkinUseReport SkinUseService::use(const SkinInspection &inspection)
 {
+    // A bus that keeps silent holds this use once, not at every step.
+    const BusErrand errand;
     SkinUseReport report;
     if (!inspection.usable() || !inspection.archive || inspection.archive->skinCount() == 0) {
         report.lines << (inspection.reason.isEmpty() ? SkinTexts::notASkin.arg(inspection.path) : inspection.reason);
@@ -99,11 +129,14 @@ QString SkinUseService::useWith(MediaPlayer &player, const SkinInspection &inspe
         const SkinCompletion completion(player.requiredPictures(), player.defaultSkinFolder());
         QStringList completed;
         bool completable = true;
-        const QString folder = SkinInstaller::install(
+        QString folder = SkinInstaller::install(
             archive, skin, player.skinsFolder(), folderName, &error, [&](const QString &unpacked) {
                 completable = completion.complete(unpacked, &completed);
                 return completable;
             });
+        // Made into the form the player reads, where that is another.
+        if (!folder.isEmpty())
+            folder = player.forPlayer(folder, &error);
         if (skin > 0)
             continue;
         if (!completable)

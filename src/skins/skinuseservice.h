@@ -24,6 +24,7 @@ public:
 
     // A path as the user reads it: below the home, as ~/...
     static QString displayPath(const QString &path);
+    void useInBackground(const SkinInspection &inspection, std::function<void(const SkinUseReport &)> done) override;
 
 private:
     QString useWith(MediaPlayer &player, const SkinInspection &inspection, bool *gotIt, bool *selected,

@@ -59,6 +59,13 @@ inline const QString audaciousSkinList = QStringLiteral("「设置 ...」→「�
 inline const QString audaciousClassicOn =
     QStringLiteral("打开「设置 ...」，在「外观」中把「界面：」选为「Winamp 经典界面」。");
 inline const QString qmmpSkinList = QStringLiteral("「设置」→「外观」→「皮肤」");
+// VLC: its skins interface's menu (a right click on its window), and its preferences.
+inline const QString vlcSkinList = QStringLiteral("右键菜单「界面」→「选择皮肤」");
+inline const QString vlcSkinsOn = QStringLiteral(
+    "打开「工具」→「偏好设置」，在「界面」的「外观及感觉」中选「使用自定义皮肤」，点「保存」后重新启动 VLC。");
+// Why VLC cannot use a skin; each follows notInstalled.
+inline const QString vlcMissing = QStringLiteral("VLC 需要的 %1 不在皮肤里。");
+inline const QString vlcUnreadablePicture = QStringLiteral("皮肤里的图片 %1 无法转换成 VLC 能读的格式。");
 inline const QString qmmpClassicOn =
     QStringLiteral("打开「设置」，在「插件」→「用户界面」中选「皮肤化用户界面」。");
 

@@ -21,6 +21,24 @@ bool PlayerProcesses::samePlace(const QString &a, const QString &b)
     return left == right;
 }
 
+std::optional<QProcessEnvironment> PlayerProcesses::environmentOf(qint64 pid, const QString &procRoot)
+{
+    const QString dir = procRoot + QLatin1Char('/') + QString::number(pid);
+    struct stat info {};
+    if (pid <= 0 || ::stat(QFile::encodeName(dir).constData(), &info) != 0 || info.st_uid != ::getuid())
+        return std::nullopt;
+    QByteArray environ;
+    if (RegularFile::read(dir + QStringLiteral("/environ"), 1024 * 1024, &environ) != RegularFile::Status::Ok)
+        return std::nullopt;
+    QProcessEnvironment environment;
+    for (const QByteArray &item : environ.split('\0')) {
+        const qsizetype equals = item.indexOf('=');
+        if (equals > 0)
+            environment.insert(QString::fromLocal8Bit(item.left(equals)), QString::fromLocal8Bit(item.mid(equals + 1)));
+    }
+    return environment;
+}
+
 bool PlayerProcesses::anyRunning(const QStringList &programNames,
                                  const std::function<bool(const QProcessEnvironment &)> &matches,
                                  const QString &procRoot)
@@ -40,18 +58,10 @@ bool PlayerProcesses::anyRunning(const QStringList &programNames,
         const QString exe = QFile::symLinkTarget(proc.filePath(pid + QStringLiteral("/exe")));
         if (!programNames.contains(QFileInfo(exe).fileName()))
             continue;
-        QByteArray environ;
-        if (RegularFile::read(proc.filePath(pid + QStringLiteral("/environ")), 1024 * 1024, &environ)
-            != RegularFile::Status::Ok)
+        const std::optional<QProcessEnvironment> environment = environmentOf(pid.toLongLong(), procRoot);
+        if (!environment)
             continue;
-        QProcessEnvironment environment;
-        for (const QByteArray &item : environ.split('\0')) {
-            const int equals = item.indexOf('=');
-            if (equals > 0)
-                environment.insert(QString::fromLocal8Bit(item.left(equals)),
-                                   QString::fromLocal8Bit(item.mid(equals + 1)));
-        }
-        if (matches(environment))
+        if (matches(*environment))
             return true;
     }
     return false;

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace kv {
 
@@ -19,6 +20,9 @@ public:
     static bool anyRunning(const QStringList &programNames,
                            const std::function<bool(const QProcessEnvironment &)> &matches,
                            const QString &procRoot = QStringLiteral("/proc"));
+    // The environment a process of this user was started with; nothing for a process of
+    // someone else's or one that has gone.
+    static std::optional<QProcessEnvironment> environmentOf(qint64 pid, const QString &procRoot = QStringLiteral("/proc"));
     // Whether two paths name the same folder (both resolved; equal text when missing).
     static bool samePlace(const QString &a, const QString &b);
 };

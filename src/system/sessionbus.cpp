@@ -27,6 +27,10 @@ constexpr const char *BusPath = "/org/freedesktop/DBus";
 
 std::atomic<int> s_runningWorkers = 0;
 
+// The errand of this thread: how deep, and whether the bus has kept silent in it.
+thread_local int t_errandDepth = 0;
+thread_local bool t_errandBusSilent = false;
+
 struct ErrorScope
 {
     DBusError error;
@@ -344,12 +348,47 @@ bool SessionBus::answers(int timeoutMs)
     return answers;
 }
 
+BusErrand::BusErrand()
+{
+    if (t_errandDepth++ == 0)
+        t_errandBusSilent = false;
+}
+
+BusErrand::~BusErrand()
+{
+    if (--t_errandDepth == 0)
+        t_errandBusSilent = false;
+}
+
+namespace {
+BusReply callOnce(const BusMessage &message, int timeoutMs, const QString &busAddress);
+}
+
 BusReply SessionBus::call(const BusMessage &message, int timeoutMs, const QString &busAddress)
+{
+    if (t_errandDepth > 0 && t_errandBusSilent) {
+        BusReply silent;
+        silent.outcome = BusReply::Outcome::Silent;
+        return silent;
+    }
+    BusReply reply = callOnce(message, timeoutMs, busAddress);
+    // The bus itself out of time; a callee that does not answer says nothing about the bus.
+    if (t_errandDepth > 0
+        && (reply.outcome == BusReply::Outcome::Silent
+            || (reply.outcome == BusReply::Outcome::Unanswered && message.service == BusService)))
+        t_errandBusSilent = true;
+    return reply;
+}
+
+namespace {
+
+BusReply callOnce(const BusMessage &message, int timeoutMs, const QString &busAddress)
 {
     const QDeadlineTimer deadline(timeoutMs);
     // Whether the call itself went out: a call abandoned after that may still be carried out.
     auto sent = std::make_shared<std::atomic<bool>>(false);
-    auto work = [address = (busAddress.isEmpty() ? address() : busAddress).toStdString(), message, deadline, sent] {
+    auto work = [address = (busAddress.isEmpty() ? SessionBus::address() : busAddress).toStdString(), message, deadline,
+                 sent] {
         BusLink::Opened opened = BusLink::Opened::NoBus;
         const std::shared_ptr<BusLink> link = BusLink::open(address, deadline, &opened);
         BusReply reply;
@@ -380,6 +419,8 @@ BusReply SessionBus::call(const BusMessage &message, int timeoutMs, const QStrin
     late.outcome = *sent ? BusReply::Outcome::Unanswered : BusReply::Outcome::Silent;
     return late;
 }
+
+} // namespace
 
 std::optional<bool> SessionBus::nameHasOwner(const QString &name, int timeoutMs)
 {

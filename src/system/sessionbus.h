@@ -78,6 +78,18 @@ private:
     std::unique_ptr<Connection> m_connection;
 };
 
+// One piece of work that asks the bus several things (handing a skin to the players): once
+// the bus has let one of its calls run out of time, the rest of that work on this thread does
+// not wait for the bus again. The next piece of work asks afresh. Nested ones are one.
+class BusErrand
+{
+public:
+    BusErrand();
+    ~BusErrand();
+    BusErrand(const BusErrand &) = delete;
+    BusErrand &operator=(const BusErrand &) = delete;
+};
+
 // The session bus, asked afresh on each use: every call opens its own connection and holds
 // the caller no longer than its deadline, whatever the bus does (a stopped daemon, a bus that
 // answers late). A call that ran out of time gives up for itself alone; the next one tries

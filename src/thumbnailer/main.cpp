@@ -4,6 +4,7 @@
 // skin or anything fails.
 #include "skinpicture/skinpicture.h"
 
+#include <QFile>
 #include <QSaveFile>
 #include <QString>
 
@@ -19,11 +20,12 @@ int main(int argc, char *argv[])
     const int side = QString::fromLocal8Bit(argv[3]).toInt(&sizeOk);
     if (!sizeOk || side <= 0 || side > 4096)
         return 1;
-    const QImage window = kv::drawMainWindow(QString::fromLocal8Bit(argv[1]));
+    // The input's name as the file manager gave it, byte for byte.
+    const QImage window = kv::drawMainWindow(QByteArray(argv[1]));
     if (window.isNull())
         return 1;
     // Whole or not at all: a file manager must never cache half a picture.
-    QSaveFile output(QString::fromLocal8Bit(argv[2]));
+    QSaveFile output(QFile::decodeName(argv[2]));
     if (!output.open(QIODevice::WriteOnly) || !kv::scaledToFit(window, side).save(&output, "PNG"))
         return 1;
     return output.commit() ? 0 : 1;

@@ -8,9 +8,12 @@ Debian's own python3 (for pyatspi) and the build folder as the first argument.""
 import os
 import re
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import unittest
 import zipfile
 from unittest import mock
@@ -28,6 +31,7 @@ PAGE = f"http://{SITE_HOST}/extra/skins.htm"
 SAVE_TITLE = "保存文件"
 DONE_TITLE = "下载完成"
 RESULT_TITLE = "使用皮肤"
+UNDER_WAY = "正在把皮肤交给播放器，请稍候……"
 USE_SKIN = "使用此皮肤"
 SKIN_NOTE = "这是一个播放器皮肤。点击“使用此皮肤”，即可把它安装到播放器中使用。"
 REFUSED = "这个皮肤文件不安全，没有安装：含有指向皮肤文件夹以外的路径。"
@@ -57,6 +61,80 @@ def ini_value(path, section, key):
     block = re.search(rf"(?ms)^\[{re.escape(section)}\]\n(.*?)(?=^\[|\Z)", text)
     value = block and re.search(rf"(?m)^{re.escape(key)}=(.*)$", block[1])
     return value[1].strip().strip('"') if value else None
+
+
+class SlowBus:
+    """A session bus that answers every connection late: a real peer in front of the test's
+    dbus-daemon that passes each connection's first answer on only `delay` seconds after the
+    connection came (and everything after it at once). Each connection's times are kept:
+    (when it came, when its first answer went out, or None)."""
+
+    def __init__(self, real_address, folder, delay=2.6):
+        self.delay = delay
+        entry = dict(pair.split("=", 1) for pair in real_address.split(";")[0].split(":", 1)[1].split(","))
+        self.target = entry["path"] if "path" in entry else "\0" + entry["abstract"]
+        path = os.path.join(folder, "slow-bus")
+        self.address = f"unix:path={path}"
+        self.listener = socket.socket(socket.AF_UNIX)
+        self.listener.bind(path)
+        self.listener.listen(64)
+        self.connections = []
+        self.lock = threading.Lock()
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            record = [time.monotonic(), None]
+            with self.lock:
+                self.connections.append(record)
+            threading.Thread(target=self._serve, args=(client, record), daemon=True).start()
+
+    def _serve(self, client, record):
+        bus = socket.socket(socket.AF_UNIX)
+        try:
+            bus.connect(self.target)
+        except OSError:
+            client.close()
+            return
+
+        def pump(source, sink, late):
+            try:
+                while True:
+                    data = source.recv(65536)
+                    if not data:
+                        break
+                    if late and record[1] is None:
+                        time.sleep(max(0.0, record[0] + self.delay - time.monotonic()))
+                        record[1] = time.monotonic()
+                    sink.sendall(data)
+            except OSError:
+                pass
+            for end in (sink, source):
+                try:
+                    end.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+
+        # The client's credentials travel with its first byte over the real socket: passed on
+        # by this peer, the bus sees the test's own user, as it would see the panel's.
+        forward = threading.Thread(target=pump, args=(client, bus, False), daemon=True)
+        forward.start()
+        pump(bus, client, True)
+        forward.join()
+        client.close()
+        bus.close()
+
+    def since(self, moment):
+        """The connections that came after moment (time.monotonic())."""
+        with self.lock:
+            return [tuple(c) for c in self.connections if c[0] >= moment]
+
+    def stop(self):
+        self.listener.close()
 
 
 def folder_files(folder):
@@ -168,8 +246,7 @@ class SkinsReachThePlayers(PanelTestCase):
         return wait_for(found, 30, interval=0.2, what=f"the notice {title} on the accessibility bus")
 
     def use_skin(self):
-        """Downloads the skin and presses Enter on its notice; returns the result's paragraphs,
-        as read without the word joiners and no-break spaces that keep its phrases whole."""
+        """Downloads the skin and presses Enter on its notice; returns the result's paragraphs."""
         panel, window = self.start_on_page()
         notice = self.download(panel, window, "skin")
         text, buttons = self.notice(DONE_TITLE)
@@ -179,8 +256,14 @@ class SkinsReachThePlayers(PanelTestCase):
         # 使用此皮肤 is the default button.
         panel.key(notice, "Return")
         panel.wait_for_window_named(RESULT_TITLE, 60)
-        text = self.notice(RESULT_TITLE)[0].replace("\u2060", "").replace("\u00a0", " ")
-        return text.split("\n\n")
+        # It says at once that the work is under way, then gives the players' answer: one
+        # paragraph each, read without the word joiners and no-break spaces that keep its
+        # phrases whole.
+        text = wait_for(lambda: (lambda text: text != UNDER_WAY and text)(self.notice(RESULT_TITLE)[0]),
+                        60, interval=0.2, what="the players' answer")
+        paragraphs = text.replace("\u2060", "").replace("\u00a0", " ").split("\n\n")
+        # VLC's, where it is installed, is its tests' (tests/skins/test_vlc.py).
+        return [p for p in paragraphs if not p.startswith("VLC")]
 
     # -- what the players have and show --------------------------------------------------
 
@@ -256,6 +339,37 @@ class SkinsReachThePlayers(PanelTestCase):
         # Audacious kept what it was told and wrote it when it ended.
         self.assertEqual(ini_value(self.audacious_config(), "skins", "skin"), folder)
         self.assert_shows("audacious")
+
+    def test_slow_bus_never_holds_the_window(self):
+        # Each connection to the bus is answered 2.6 s late, inside every step's 3 s: the skin
+        # work (asking the bus who owns Audacious' name) waits that long. Meanwhile the window
+        # answers: its notice says the work is under way, read through the accessibility bus,
+        # which the window's own thread answers; and Ctrl+Q ends the program at once.
+        slow = SlowBus(self.session.address, self.tmp)
+        self.addCleanup(slow.stop)
+        panel = self.start(env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "DBUS_SESSION_BUS_ADDRESS": slow.address})
+        window = panel.wait_for_window_named(WELCOME, 60)
+        panel.wait_for_page(HOME_PAGE)
+        panel.evaluate(f"location.href = '{PAGE}'")
+        panel.wait_for_document(PAGE)
+        notice = self.download(panel, window, "skin")
+        self.notice(DONE_TITLE)
+        pressed = time.monotonic()
+        panel.key(notice, "Return")
+        text, _ = self.notice(RESULT_TITLE)
+        seen = time.monotonic()
+        self.assertEqual(text, UNDER_WAY)
+        work = slow.since(pressed)
+        self.assertTrue(work, "the skin work asked the bus nothing")
+        # The work's first bus answer had not come yet when the window had already answered.
+        self.assertTrue(work[0][1] is None or work[0][1] > seen, work)
+
+        panel.key(panel.wait_for_window_named(RESULT_TITLE, 30), "ctrl+q")
+        self.assertEqual(panel.wait_exit(30), 0)
+        ended = time.monotonic()
+        # Ended while the work still waited for the bus: it was not waited for.
+        self.assertTrue(any(answered is None or answered > ended for _, answered in slow.since(pressed)),
+                        slow.since(pressed))
 
     def test_hostile_archive_is_refused_and_nothing_written(self):
         panel, window = self.start_on_page()

@@ -23,7 +23,6 @@
 #include <QTest>
 #include <QWebEngineView>
 
-#include <algorithm>
 
 using namespace kv;
 using namespace kv::fakes;
@@ -95,6 +94,8 @@ void TestSkinDrop::initTestCase()
     QVERIFY(writeZip(QDir(m_files).filePath(QStringLiteral("hostile.wsz")), hostile));
     QVERIFY(writeZip(QDir(m_files).filePath(QStringLiteral("photos.zip")),
                      {ZipEntry{QStringLiteral("photos/readme.txt"), "no skin", ZipEntry::Kind::File, {}, false}}));
+    QVERIFY(writeZip(QDir(m_files).filePath(QStringLiteral("modern.wal")),
+                     {ZipEntry{QStringLiteral("skin.xml"), "<WinampAbstractionLayer/>", ZipEntry::Kind::File, {}, false}}));
     QFile text(QDir(m_files).filePath(QStringLiteral("notes.txt")));
     QVERIFY(text.open(QIODevice::WriteOnly) && text.write("notes") == 5);
     text.close();
@@ -144,20 +145,21 @@ void TestSkinDrop::droppedFiles_data()
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<int>("skinNotices");    // with 使用此皮肤 and the skin's picture
     QTest::addColumn<int>("refusedNotices"); // saying why the skin is not used
-    QTest::addColumn<int>("openNotices");    // an archive without a skin: open it, or its folder
 
     const QStringList skin{QStringLiteral("debian.wsz")};
-    QTest::newRow("a .wsz on the page") << "page" << skin << 1 << 0 << 0;
-    QTest::newRow("a .wsz on the button column") << "buttons" << skin << 1 << 0 << 0;
-    QTest::newRow("a skin named .zip") << "page" << QStringList{QStringLiteral("debian skin.zip")} << 1 << 0 << 0;
+    QTest::newRow("a .wsz on the page") << "page" << skin << 1 << 0;
+    QTest::newRow("a .wsz on the button column") << "buttons" << skin << 1 << 0;
+    QTest::newRow("a skin named .zip") << "page" << QStringList{QStringLiteral("debian skin.zip")} << 1 << 0;
     QTest::newRow("two skins and a text: a notice for each skin")
         << "page" << QStringList{QStringLiteral("debian.wsz"), QStringLiteral("notes.txt"), QStringLiteral("second.wsz")}
-        << 2 << 0 << 0;
-    QTest::newRow("a hostile skin archive") << "page" << QStringList{QStringLiteral("hostile.wsz")} << 0 << 1 << 0;
-    QTest::newRow("a zip that holds no skin") << "page" << QStringList{QStringLiteral("photos.zip")} << 0 << 0 << 1;
-    QTest::newRow("a text goes to the page") << "page" << QStringList{QStringLiteral("notes.txt")} << 0 << 0 << 0;
-    QTest::newRow("a text on the buttons: nothing, as before") << "buttons" << QStringList{QStringLiteral("notes.txt")}
-                                                                << 0 << 0 << 0;
+        << 2 << 0;
+    QTest::newRow("a hostile skin archive") << "page" << QStringList{QStringLiteral("hostile.wsz")} << 0 << 1;
+    QTest::newRow("a zip that holds no skin goes to the page")
+        << "page" << QStringList{QStringLiteral("photos.zip")} << 0 << 0;
+    QTest::newRow("a modern skin: why it cannot be used") << "page" << QStringList{QStringLiteral("modern.wal")} << 0 << 1;
+    QTest::newRow("a text goes to the page") << "page" << QStringList{QStringLiteral("notes.txt")} << 0 << 0;
+    QTest::newRow("a text on the buttons: nothing, as before")
+        << "buttons" << QStringList{QStringLiteral("notes.txt")} << 0 << 0;
 }
 
 void TestSkinDrop::droppedFiles()
@@ -166,7 +168,6 @@ void TestSkinDrop::droppedFiles()
     QFETCH(QStringList, files);
     QFETCH(int, skinNotices);
     QFETCH(int, refusedNotices);
-    QFETCH(int, openNotices);
 
     QWidget *widget = target(where);
     QVERIFY(widget);
@@ -182,7 +183,7 @@ void TestSkinDrop::droppedFiles()
     QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton,
                           Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &enter);
-    const bool ours = skinNotices + refusedNotices + openNotices > 0;
+    const bool ours = skinNotices + refusedNotices > 0;
     if (ours) {
         QVERIFY(enter.isAccepted());
         QCOMPARE(enter.dropAction(), Qt::CopyAction);
@@ -205,10 +206,9 @@ void TestSkinDrop::droppedFiles()
         QVERIFY(notices().isEmpty());
         return;
     }
-    QTRY_COMPARE(notices().size(), skinNotices + refusedNotices + openNotices);
+    QTRY_COMPARE(notices().size(), skinNotices + refusedNotices);
     int withSkin = 0;
     int refused = 0;
-    int open = 0;
     for (QMessageBox *box : notices()) {
         QCOMPARE(box->windowTitle(), BrowserTexts::droppedTitle);
         QPushButton *use = nullptr;
@@ -216,14 +216,10 @@ void TestSkinDrop::droppedFiles()
             if (b->text() == BrowserTexts::useSkinLabel)
                 use = qobject_cast<QPushButton *>(b);
         }
-        const QList<QAbstractButton *> buttons = box->buttons();
-        const bool opens = std::any_of(buttons.cbegin(), buttons.cend(),
-                                       [](QAbstractButton *b) { return b->text() == BrowserTexts::openLabel; });
-        if (opens) {
-            ++open;
-            QVERIFY(!use);
-            QCOMPARE(box->icon(), QMessageBox::Information);
-        } else if (use) {
+        // A skin's notice never offers to open the archive.
+        for (QAbstractButton *b : box->buttons())
+            QVERIFY(b->text() != BrowserTexts::openLabel);
+        if (use) {
             ++withSkin;
             QCOMPARE(box->defaultButton(), use);
             QVERIFY(box->text().endsWith(BrowserTexts::skinNote));
@@ -248,7 +244,6 @@ void TestSkinDrop::droppedFiles()
     }
     QCOMPARE(withSkin, skinNotices);
     QCOMPARE(refused, refusedNotices);
-    QCOMPARE(open, openNotices);
 }
 
 QTEST_MAIN(TestSkinDrop)

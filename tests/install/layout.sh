@@ -88,6 +88,12 @@ kv_check_layout() {
     desktop-file-validate "$skinentry" || { echo "FAIL: desktop-file-validate rejects $id.UseSkin.desktop"; return 1; }
     grep -qx 'Exec=kvvelmoria --use-skin %f' "$skinentry" && grep -qx 'MimeType=application/x-wsz;' "$skinentry" \
         || { echo "FAIL: $id.UseSkin.desktop does not take a .wsz to --use-skin"; return 1; }
+    # Other archives are offered to --use-skin at the lowest preference, and .wsz not twice.
+    local archiveentry=$root/usr/share/applications/$id.UseSkinArchive.desktop
+    desktop-file-validate "$archiveentry" || { echo "FAIL: desktop-file-validate rejects $id.UseSkinArchive.desktop"; return 1; }
+    grep -qx 'Exec=kvvelmoria --use-skin %f' "$archiveentry" && grep -qx 'InitialPreference=1' "$archiveentry" \
+        && grep -q '^MimeType=.*application/x-7z-compressed;' "$archiveentry" && ! grep -q 'application/x-wsz' "$archiveentry" \
+        || { echo "FAIL: $id.UseSkinArchive.desktop does not offer other archives to --use-skin, last"; return 1; }
     local mimedb=$root.mime
     rm -rf "$mimedb" && mkdir -p "$mimedb/packages"
     cp "$root/usr/share/mime/packages/kvvelmoria-skin.xml" "$mimedb/packages/"

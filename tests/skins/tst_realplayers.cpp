@@ -10,6 +10,7 @@
 #include "skins/qmmpplayer.h"
 #include "skins/skinuse.h"
 #include "skins/texts.h"
+#include "skins/vlcplayer.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -34,6 +35,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace Texts = kv::SkinTexts;
@@ -102,6 +105,7 @@ private slots:
     void audaciousRestartKeepsItsState();
     void runningQmmpRestartsWithTheSkin();
     void sameSkinThreeTimesIsOneEntry();
+    void audaciousOfAnotherHomeIsNotTold();
 
 private:
     void prepareAudacious(bool qt, bool classic);
@@ -183,6 +187,24 @@ bool TestRealPlayers::takeQmmpTurn()
         return false;
     QDeadlineTimer deadline(120000);
     while (::flock(m_qmmpTurn, LOCK_EX | LOCK_NB) != 0) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(200);
+    }
+    // A Qmmp of this user that takes no turns (started by hand, or by a test elsewhere) holds
+    // the socket: ours would hand it our start and end.
+    const QByteArray socketPath = "/tmp/qmmp.sock." + QByteArray::number(::getuid());
+    auto socketLive = [&socketPath] {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        qstrncpy(address.sun_path, socketPath.constData(), sizeof address.sun_path);
+        const bool live = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return live;
+    };
+    while (socketLive()) {
         if (deadline.hasExpired())
             return false;
         QTest::qWait(200);
@@ -375,7 +397,13 @@ void TestRealPlayers::useSkinCommandThenAudaciousStarts()
     QVERIFY(command.waitForFinished(60000));
     const QStringList lines = QString::fromUtf8(command.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(command.exitCode(), 0);
-    QCOMPARE(lines.size(), 2);
+    // VLC, where it is installed, gets it as well: its usual interface, told how to turn the
+    // skins interface on (VLC itself is tests/skins/test_vlc.py's).
+    const bool vlc = kv::VlcPlayer().isInstalled();
+    QCOMPARE(lines.size(), vlc ? 3 : 2);
+    if (vlc)
+        QCOMPARE(lines[2], Texts::selectedNextStart.arg(QStringLiteral("VLC"))
+                               + Texts::classicOff.arg(QStringLiteral("VLC"), Texts::vlcSkinsOn));
     QVERIFY(lines[0].startsWith(Texts::selectedNextStart.arg(QStringLiteral("Audacious"))));
     QCOMPARE(lines[1], Texts::selectedNextStart.arg(QStringLiteral("Qmmp")));
     // Nothing was announced.
@@ -1032,6 +1060,40 @@ void TestRealPlayers::audaciousRestartKeepsItsState()
                  .value(0).toBool(), true);
     QTRY_VERIFY_WITH_TIMEOUT(classicWindow(QStringLiteral("audacious")) != 0, startTimeoutMs);
     callAudacious(QStringLiteral("Quit"));
+}
+
+// An Audacious of another HOME on the same bus (another account's session sharing it, a test
+// run): it keeps other settings, so it is not told; ours is chosen in our settings file.
+void TestRealPlayers::audaciousOfAnotherHomeIsNotTold()
+{
+    const QString skin = debianSkin();
+    QVERIFY(!skin.isEmpty());
+    QTemporaryDir otherHome;
+    QVERIFY(otherHome.isValid());
+    auto other = std::make_unique<QProcess>();
+    QProcessEnvironment environment = playerEnvironment();
+    environment.insert(QStringLiteral("HOME"), otherHome.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), otherHome.filePath(QStringLiteral(".config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), otherHome.filePath(QStringLiteral(".local/share")));
+    other->setProcessEnvironment(environment);
+    other->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    other->setStandardOutputFile(QProcess::nullDevice());
+    other->start(QStringLiteral("audacious"));
+    QVERIFY(other->waitForStarted(startTimeoutMs));
+    QProcess &audacious = *other;
+    m_players.push_back(std::move(other));
+    waitForAudacious();
+    const QString before = askAudacious(QStringLiteral("skins"), QStringLiteral("skin"));
+
+    kv::AudaciousPlayer player;
+    QVERIFY(!player.isRunning());
+    const kv::SkinUseReport report = kv::makeSkinUse()->useFile(skin);
+    const QString folder = m_home->filePath(QStringLiteral(".local/share/audacious/Skins/Refugee"));
+    QVERIFY2(report.lines.value(0).startsWith(Texts::selectedNextStart.arg(QStringLiteral("Audacious"))),
+             qPrintable(report.lines.value(0)));
+    QVERIFY(contents(m_home->filePath(QStringLiteral(".config/audacious/config"))).contains("\nskin=" + folder.toUtf8() + '\n'));
+    QCOMPARE(askAudacious(QStringLiteral("skins"), QStringLiteral("skin")), before);
+    stopAudacious(audacious);
 }
 
 QTEST_GUILESS_MAIN(TestRealPlayers)

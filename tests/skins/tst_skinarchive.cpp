@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Recognising skins and refusing hostile archives, on real zip files written here.
+#include "rawarchives.h"
 #include "skinzip.h"
 #include "skins/skinarchive.h"
 #include "skins/texts.h"
@@ -25,7 +26,16 @@ Q_DECLARE_METATYPE(QList<ZipEntry>)
 namespace {
 
 // How a case is written: damaged or not, zip or another format.
-enum class Damage { None, Truncated, CorruptData, NotAZip, TarBzip2, TarXz };
+enum class Damage { None, Truncated, CorruptData, NotAZip, TarBzip2, TarXz, StoredZip };
+
+// The bytes of a zip of entries, to put inside another archive.
+QByteArray zipBytes(const QList<ZipEntry> &entries)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("inner.wsz"));
+    QFile zip(path);
+    return writeZip(path, entries) && zip.open(QIODevice::ReadOnly) ? zip.readAll() : QByteArray();
+}
 
 // A 10 MB bitmap of a few flat regions, as big early skins have them.
 QByteArray flatBitmap()
@@ -93,6 +103,12 @@ QString TestSkinArchive::writeCase(const QList<ZipEntry> &entries, Damage damage
             return {};
         out.write("<html>a page the site sent under a skin's name</html>");
         return path;
+    }
+    if (damage == Damage::StoredZip) {
+        QList<RawEntry> stored;
+        for (const ZipEntry &entry : entries)
+            stored << storedEntry(entry.name.toUtf8(), entry.data);
+        return writeRawZip(path, stored) ? path : QString();
     }
     if (damage == Damage::TarBzip2 || damage == Damage::TarXz)
         return writeArchive(path, entries, "gnutar", damage == Damage::TarXz ? "xz" : "bzip2") ? path : QString();
@@ -175,6 +191,23 @@ void TestSkinArchive::inspect_data()
     QTest::newRow("a file where a folder goes")
         << with(skin, {file(QStringLiteral("extra")), file(QStringLiteral("Extra/inner.txt"))})
         << Damage::None << Verdict::Skin << QString();
+
+    // Archives inside count as the whole: hostile inside is hostile, and their bytes add up.
+    QTest::newRow("a pack whose inner skin climbs out")
+        << QList<ZipEntry>{file(QStringLiteral("a.wsz"), zipBytes(skin)),
+                           file(QStringLiteral("b.wsz"), zipBytes(with(skin, {file(QStringLiteral("../../.bashrc"))})))}
+        << Damage::None << Verdict::Refused << Texts::badName;
+    QTest::newRow("a pack whose inner skin holds a link")
+        << QList<ZipEntry>{file(QStringLiteral("a.wsz"), zipBytes(with(skin, {ZipEntry{QStringLiteral("x"), {}, ZipEntry::Kind::SymbolicLink,
+                                                                                        QStringLiteral("/etc/passwd"), false}})))}
+        << Damage::None << Verdict::Refused << Texts::linkEntry;
+    const QList<ZipEntry> twoBigSkins{
+        file(QStringLiteral("a.wsz"), zipBytes(with(skin, {file(QStringLiteral("a.txt"), QByteArray(20 * 1024 * 1024, 'a'))}))),
+        file(QStringLiteral("b.wsz"), zipBytes(with(skin, {file(QStringLiteral("b.txt"), QByteArray(20 * 1024 * 1024, 'b'))})))};
+    QTest::newRow("inner skins past the total limit together")
+        << twoBigSkins << Damage::StoredZip << Verdict::Refused << Texts::tooLarge;
+    // Packed once more, the inner archives' ratios multiply.
+    QTest::newRow("inner skins packed again: a bomb") << twoBigSkins << Damage::None << Verdict::Refused << Texts::tooCompressed;
 
     QList<ZipEntry> many = skin;
     for (int i = 0; i < 600; ++i)

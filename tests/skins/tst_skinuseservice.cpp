@@ -6,10 +6,14 @@
 #include "skins/mediaplayer.h"
 #include "skins/skinuseservice.h"
 #include "skins/texts.h"
+#include "skins/vlcplayer.h"
+#include "scopedenvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -98,6 +102,7 @@ private slots:
     void onePlayer();
     void onePlayerOfTwoFails();
     void noPlayerInstalled();
+    void vlcGetsBitmapsInLowerCase();
     void sameSkinAgainIsOneEntry_data();
     void sameSkinAgainIsOneEntry();
     void restartOnTheUsersWord_data();
@@ -250,6 +255,69 @@ void TestSkinUseService::noPlayerInstalled()
     QVERIFY(!report.anyPlayerGotIt);
     QCOMPARE(report.lines, QStringList{Texts::noPlayer});
     QVERIFY(!QFile::exists(absent.folder));
+}
+
+// VLC's copy of a skin: an archive in its skins2 folder, every name in lower case and every
+// PNG a BMP; the same skin again is the same archive, another of that name a numbered one,
+// and a skin that lacks what VLC needs is not installed for it.
+void TestSkinUseService::vlcGetsBitmapsInLowerCase()
+{
+    const ScopedEnvironmentVariable data("XDG_DATA_HOME", m_dir->filePath(QStringLiteral("data")).toUtf8());
+    const ScopedEnvironmentVariable config("XDG_CONFIG_HOME", m_dir->filePath(QStringLiteral("config")).toUtf8());
+    kv::VlcPlayer vlc;
+    if (!vlc.isInstalled())
+        QSKIP("VLC with its skins2 interface is not installed");
+    // One of Debian's skins, all PNG, its names in capitals as old skins have them.
+    const QDir source(QStringLiteral("/usr/share/audacious/Skins/Refugee"));
+    QList<ZipEntry> entries;
+    for (const QString &name : source.entryList(QDir::Files)) {
+        QFile file(source.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        entries << ZipEntry{QStringLiteral("Refugee/") + name.toUpper(), file.readAll(), ZipEntry::Kind::File, {}, false};
+    }
+    const QString skin = m_dir->filePath(QStringLiteral("refugee (1).wsz"));
+    QVERIFY(writeZip(skin, entries));
+    SkinUseService service({&vlc});
+    const SkinUseReport report = service.useFile(skin);
+    const QString made = m_dir->filePath(QStringLiteral("data/vlc/skins2/Refugee.wsz"));
+    QCOMPARE(report.lines, QStringList{Texts::selectedNextStart.arg(QStringLiteral("VLC"))
+                                       + Texts::classicOff.arg(QStringLiteral("VLC"), Texts::vlcSkinsOn)});
+    QFile settings(vlc.settingsFile());
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QCOMPARE(settings.readAll(), "[skins2]\nskins2-last=" + made.toUtf8() + '\n');
+
+    // What is inside, as unzip lists it.
+    QProcess list;
+    list.start(QStringLiteral("bsdtar"), {QStringLiteral("-tf"), made});
+    QVERIFY(list.waitForFinished(30000) && list.exitCode() == 0);
+    const QStringList names = QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(names.contains(QStringLiteral("main.bmp")) && names.contains(QStringLiteral("pledit.txt")));
+    for (const QString &name : names) {
+        QCOMPARE(name, name.toLower());
+        QVERIFY2(!name.endsWith(QLatin1String(".png")), qPrintable(name));
+    }
+    QProcess main;
+    main.start(QStringLiteral("bsdtar"), {QStringLiteral("-xOf"), made, QStringLiteral("main.bmp")});
+    QVERIFY(main.waitForFinished(30000));
+    const QImage bitmap = QImage::fromData(main.readAllStandardOutput(), "BMP");
+    QCOMPARE(bitmap.size(), QSize(275, 116));
+    QCOMPARE(bitmap.pixel(5, 50), QImage(source.filePath(QStringLiteral("main.png"))).pixel(5, 50));
+
+    // Again, under another name: the same archive, nothing new in VLC's list.
+    const QString again = m_dir->filePath(QStringLiteral("Refugee.zip"));
+    QVERIFY(QFile::copy(skin, again));
+    service.useFile(again);
+    QCOMPARE(QDir(m_dir->filePath(QStringLiteral("data/vlc/skins2"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Refugee.wsz")});
+
+    // A skin with no more than its main window: VLC would show empty windows.
+    const QString bare = m_dir->filePath(QStringLiteral("bare.wsz"));
+    QVERIFY(writeZip(bare, minimalSkin()));
+    const SkinUseReport refused = service.useFile(bare);
+    QVERIFY(!refused.anyPlayerGotIt);
+    QVERIFY2(refused.lines.value(0).startsWith(QStringLiteral("VLC：")), qPrintable(refused.lines.value(0)));
+    QCOMPARE(QDir(m_dir->filePath(QStringLiteral("data/vlc/skins2"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Refugee.wsz")});
 }
 
 void TestSkinUseService::sameSkinAgainIsOneEntry_data()

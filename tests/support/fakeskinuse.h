@@ -43,6 +43,12 @@ public:
         used << inspection.path;
         return report;
     }
+    // At once, on the caller's thread: what the caller does with the report comes later all
+    // the same, as with the real one.
+    void useInBackground(const SkinInspection &inspection, std::function<void(const SkinUseReport &)> done) override
+    {
+        done(use(inspection));
+    }
 };
 
 } // namespace kv::fakes

@@ -47,6 +47,7 @@ private slots:
     void noBus();
     void stoppedDaemonThenAskedAfresh();
     void calleeThatNeverAnswers();
+    void silenceHoldsOneErrandOnce();
 
 private:
     std::unique_ptr<TestBus> m_bus;
@@ -134,6 +135,33 @@ void TestSessionBus::calleeThatNeverAnswers()
     const BusReply reply = SessionBus::call(echo(QStringLiteral("late")), 500);
     QCOMPARE(reply.outcome, BusReply::Outcome::Unanswered);
     QVERIFY(clock.elapsed() < 3000);
+    QCOMPARE(SessionBus::nameHasOwner(PeerName), std::optional<bool>(true));
+}
+
+// Within one errand a silent bus is waited for once; the next errand asks again, and a callee
+// that does not answer says nothing about the bus.
+void TestSessionBus::silenceHoldsOneErrandOnce()
+{
+    {
+        const BusErrand errand;
+        QCOMPARE(SessionBus::call(echo(QStringLiteral("late")), 300).outcome, BusReply::Outcome::Unanswered);
+        QCOMPARE(SessionBus::nameHasOwner(PeerName), std::optional<bool>(true));
+        m_bus->setFrozen(true);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(SessionBus::call(echo(QStringLiteral("x")), 2000).outcome, BusReply::Outcome::Silent);
+        QVERIFY(clock.elapsed() >= 1900);
+        clock.restart();
+        {
+            const BusErrand nested;
+            QCOMPARE(SessionBus::call(echo(QStringLiteral("x")), 2000).outcome, BusReply::Outcome::Silent);
+        }
+        QCOMPARE(SessionBus::nameHasOwner(PeerName, 2000), std::nullopt);
+        QVERIFY2(clock.elapsed() < 1900, qPrintable(QString::number(clock.elapsed())));
+        m_bus->setFrozen(false);
+        QCOMPARE(SessionBus::nameHasOwner(PeerName), std::nullopt);
+    }
+    const BusErrand next;
     QCOMPARE(SessionBus::nameHasOwner(PeerName), std::optional<bool>(true));
 }
 

@@ -3,11 +3,11 @@
 """The thumbnailer as a file manager runs it: installed into a temporary DESTDIR, its
 command taken from the installed kvvelmoria.thumbnailer (Exec with %i %o %s put in, as
 GLib's desktop code splits it), run without a display. Skins that Debian's Audacious ships,
-zipped as users download them, come out as the main window that the real Audacious draws
-for them (title bar and transport buttons compared, pixel by pixel); at other sizes the
-same, fitted. Archives that are no skins, hostile ones and garbage give no output and exit 1.
+zipped as users download them, come out as the main window that the real Audacious (in its
+GTK mode, Debian's default, and in Qt mode) and Qmmp draw for them (title bar and transport
+buttons compared, pixel by pixel); at other sizes the same, fitted. Archives that are no skins, hostile ones and garbage give no output and exit 1.
 
-Needs the display of scripts/test; Audacious gets a session bus of its own.
+Needs a display; the players get a session bus of their own.
 Usage: test_thumbnailer.py BUILD_DIR
 """
 import configparser
@@ -25,7 +25,7 @@ import zipfile
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tools", "paneldriver"))
 from paneldriver import SessionBus, wait_for  # noqa: E402
-from players import MAIN_SIZE, Audacious, install_skin, read_picture, skin_folder  # noqa: E402
+from players import MAIN_SIZE, Audacious, Qmmp, install_skin, read_picture, skin_folder  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else os.path.join(ROOT, "build")
 # Debian's Audacious skins: BMP pictures, and PNG pictures with Audacious' own hints that move
@@ -38,6 +38,29 @@ COMPARED = {"title bar": (0, 0, 275, 14), "transport buttons": (16, 88, 142, 18)
 TOLERANCE = 2
 # A failing run ends this soon; a hang would show as a timeout here.
 BOUND_S = 20
+
+
+class AudaciousQt(Audacious):
+    """Audacious in Qt mode (-Q) with its classic interface, skins-qt, in place of qtui."""
+
+    def _switch_interface(self, registry):
+        enabled = {"qtui.so": False, "skins-qt.so": True}
+        with open(registry) as f:
+            lines = f.read().split("\n")
+        current, seen = None, set()
+        for i, line in enumerate(lines):
+            if re.match(r"^[a-z]+ /", line):
+                current = os.path.basename(line.split(" ", 1)[1])
+            elif line.startswith("enabled ") and current in enabled:
+                lines[i] = "enabled %d" % enabled[current]
+                seen.add(current)
+        if seen != set(enabled):
+            raise RuntimeError(f"{registry} lists no {' or '.join(sorted(set(enabled) - seen))}")
+        with open(registry, "w") as f:
+            f.write("\n".join(lines))
+
+    def command(self):
+        return ["audacious", "-Q"]
 
 
 def region_mismatches(a, b, region):
@@ -76,12 +99,14 @@ class Thumbnailer(unittest.TestCase):
 
     def run_thumbnailer(self, source, output, size):
         """Runs the Exec line with %i %o %s put in; its program from the installed tree."""
+        values = {"%i": os.fsencode(source), "%o": os.fsencode(output), "%s": str(size).encode(), "%%": b"%"}
+
         def expand(word):
-            return word.replace("%i", source).replace("%o", output).replace("%s", str(size)).replace("%%", "%")
+            return re.sub(rb"%[ios%]", lambda m: values[m.group(0).decode()], os.fsencode(word))
         argv = [expand(word) for word in shlex.split(self.entry["Exec"])]
         self.assertTrue(os.path.isabs(argv[0]), argv[0])
-        self.assertEqual(argv[0], self.entry["TryExec"])
-        argv[0] = self.root + argv[0]
+        self.assertEqual(argv[0], os.fsencode(self.entry["TryExec"]))
+        argv[0] = os.fsencode(self.root) + argv[0]
         # A file manager's thumbnailer has no display and a home of its own.
         env = {"PATH": "/usr/bin:/bin", "HOME": self.work, "LANG": "C.UTF-8"}
         return subprocess.run(argv, env=env, capture_output=True, timeout=BOUND_S)
@@ -102,47 +127,46 @@ class Thumbnailer(unittest.TestCase):
         self.assertEqual(words[1:], ["%i", "%o", "%s"])
         self.assertTrue(os.access(self.root + words[0], os.X_OK))
 
-    def test_like_audacious(self):
+    def test_like_the_players(self):
         bus = SessionBus()
         try:
             env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=bus.address)
             for name in SKINS:
-                with self.subTest(skin=name):
-                    self.check_skin(name, env)
+                archive = zip_skin(f"/usr/share/audacious/Skins/{name}", os.path.join(self.work, f"{name}.wsz"), name)
+                thumb = os.path.join(self.work, f"{name}.png")
+                done = self.run_thumbnailer(archive, thumb, 275)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                drawn = read_picture(thumb)
+                self.assertEqual(drawn[:2], MAIN_SIZE)
+                for kind, player_class in (("audacious", Audacious), ("audacious -Q", AudaciousQt), ("qmmp", Qmmp)):
+                    with self.subTest(skin=name, player=kind):
+                        self.check_player(name, archive, drawn, kind, player_class, env)
         finally:
             bus.stop()
 
-    def check_skin(self, name, env):
-        archive = zip_skin(f"/usr/share/audacious/Skins/{name}", os.path.join(self.work, f"{name}.wsz"), name)
-        thumb = os.path.join(self.work, f"{name}.png")
-        done = self.run_thumbnailer(archive, thumb, 275)
-        self.assertEqual(done.returncode, 0, done.stderr)
-        drawn = read_picture(thumb)
-        self.assertEqual(drawn[:2], MAIN_SIZE)
-
-        home = os.path.join(self.work, f"home-{name}")
-        folder = install_skin(archive, os.path.join(skin_folder("audacious", home), name))
-        with Audacious(home, skin=folder, env=env) as player:
+    def check_player(self, name, archive, drawn, kind, player_class, env):
+        home = os.path.join(self.work, f"home-{name}-{kind.replace(' ', '')}")
+        folder = install_skin(archive, os.path.join(skin_folder(kind.split()[0], home), name))
+        with player_class(home, skin=folder, env=env) as player:
             window = player.wait_for_window()
             # The title bar of a focused window, as the thumbnail shows it.
             subprocess.run(["xdotool", "windowfocus", str(window)], check=True, timeout=30)
             shots = []
 
             def same():
-                shot = read_picture(player.grab(window, os.path.join(self.work, f"audacious-{name}.png")))
+                shot = read_picture(player.grab(window, os.path.join(self.work, f"{kind}-{name}.png")))
                 shots.append(shot)
                 return all(region_mismatches(drawn, shot, r) == 0 for r in COMPARED.values())
             try:
-                wait_for(same, 20, interval=0.2, what=f"Audacious to show {name} as the thumbnail does")
+                wait_for(same, 20, interval=0.2, what=f"{kind} to show {name} as the thumbnail does")
             except TimeoutError:
                 pass
         shot = shots[-1]
         self.assertEqual(shot[:2], MAIN_SIZE)
         for part, region in COMPARED.items():
             wrong = region_mismatches(drawn, shot, region)
-            print(f"{name}: {part}: {wrong} of {region[2] * region[3]} pixels differ from Audacious",
-                  file=sys.stderr)
-            self.assertEqual(wrong, 0, f"{name}: the {part} of {thumb} is not what Audacious draws")
+            print(f"{name}: {part}: {wrong} of {region[2] * region[3]} pixels differ from {kind}", file=sys.stderr)
+            self.assertEqual(wrong, 0, f"{name}: the {part} of the thumbnail is not what {kind} draws")
 
     def test_sizes(self):
         archive = zip_skin("/usr/share/audacious/Skins/Debian", os.path.join(self.work, "sizes.wsz"))
@@ -155,6 +179,28 @@ class Thumbnailer(unittest.TestCase):
                 with open(out, "rb") as f:
                     self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
                 self.assertEqual(read_picture(out)[:2], expected)
+
+    def test_names_and_packs(self):
+        """A file name in GBK (bytes that are no UTF-8), and a pack of two skins: its first."""
+        folder = "/usr/share/audacious/Skins/Debian"
+        expected = os.path.join(self.work, "names-expected.png")
+        self.assertEqual(self.run_thumbnailer(zip_skin(folder, os.path.join(self.work, "names.wsz")), expected,
+                                              275).returncode, 0)
+        gbk = os.path.join(os.fsencode(self.work), "玉色皮肤".encode("gbk") + b".wsz")
+        os.rename(zip_skin(folder, os.path.join(self.work, "gbk.wsz")), gbk)
+        out = os.path.join(self.work, "names-gbk.png")
+        done = self.run_thumbnailer(gbk, out, 275)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(read_picture(out), read_picture(expected))
+        pack = os.path.join(self.work, "pack.zip")
+        with zipfile.ZipFile(pack, "w", zipfile.ZIP_DEFLATED) as z:
+            for inside, source in (("Debian", folder), ("Default", "/usr/share/audacious/Skins/Default")):
+                for name in sorted(os.listdir(source)):
+                    z.write(os.path.join(source, name), f"{inside}/{name}")
+        out = os.path.join(self.work, "names-pack.png")
+        done = self.run_thumbnailer(pack, out, 275)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(read_picture(out), read_picture(expected))
 
     def test_archive_types(self):
         """The tar types it names, written by Python's own tarfile: the same picture as the .wsz."""

@@ -139,39 +139,60 @@ QString unbrokenPhrases(const QString &text)
     return result;
 }
 
-void showNotice(QWidget *parent, const QString &name, QMessageBox::Icon icon, const QStringList &paragraphs,
-                const QStringList &restartOffers = {}, SkinUse *skins = nullptr)
+QMessageBox *skinNotice(QWidget *parent, const QString &name, const QString &text)
 {
-    // One paragraph per player, with space between them.
-    auto *box = new QMessageBox(icon, BrowserTexts::skinResultTitle,
-                                unbrokenPhrases(paragraphs.join(QStringLiteral("\n\n"))), QMessageBox::Ok, parent);
+    auto *box = new QMessageBox(QMessageBox::Information, BrowserTexts::skinResultTitle, text, QMessageBox::Ok, parent);
     box->setObjectName(name);
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
-    // A restart is done only on this click, never as part of using the skin.
-    for (const QString &player : restartOffers) {
+    return box;
+}
+
+QMessageBox *skinResultNotice(QWidget *parent)
+{
+    return skinNotice(parent, QStringLiteral("skinResult"), BrowserTexts::skinUnderWay);
+}
+
+// A restart is done only on the click of its button, never as part of using the skin.
+void offerRestarts(QMessageBox *box, const QStringList &players, SkinUse *skins, const QPointer<QWidget> &owner)
+{
+    for (const QString &player : players) {
         QPushButton *restart = box->addButton(BrowserTexts::restartPlayerLabel.arg(player), QMessageBox::ActionRole);
-        QObject::connect(restart, &QPushButton::clicked, box, [skins, player, parent = QPointer<QWidget>(parent)] {
-            // Bounded, but seconds long: the window is not held meanwhile.
-            std::thread([skins, player, parent] {
+        QObject::connect(restart, &QPushButton::clicked, box, [skins, player, owner] {
+            // Bounded, but seconds long: the window goes on meanwhile.
+            std::thread([skins, player, owner] {
                 const QString line = skins->restart(player);
                 QMetaObject::invokeMethod(
                     qApp,
-                    [parent, line] {
-                        showNotice(parent, QStringLiteral("restartResult"), QMessageBox::Information, {line});
-                    },
+                    [owner, line] { skinNotice(owner, QStringLiteral("restartResult"), unbrokenPhrases(line))->show(); },
                     Qt::QueuedConnection);
             }).detach();
         });
     }
-    box->show();
 }
 
-void showSkinResult(QWidget *parent, const SkinUseReport &report, SkinUse *skins)
+// The notice says at once that the work is under way and gives the players' answer when it
+// is there, one paragraph per player with space between them; the window goes on
+// meanwhile. Closed before, the answer comes in a notice of its own.
+void useSkin(QWidget *parent, SkinUse *skins, const SkinInspection &skin)
 {
-    showNotice(parent, QStringLiteral("skinResult"), report.anyPlayerGotIt ? QMessageBox::Information : QMessageBox::Warning,
-               report.lines, skins ? report.restartOffers : QStringList(), skins);
+    QMessageBox *box = skinResultNotice(parent);
+    box->show();
+    skins->useInBackground(skin, [skins, notice = QPointer<QMessageBox>(box),
+                                  owner = QPointer<QWidget>(parent)](const SkinUseReport &report) {
+        // On the skin support's thread: the notice is touched on the window's own.
+        QMetaObject::invokeMethod(
+            qApp,
+            [skins, notice, owner, report] {
+                QMessageBox *shown = notice ? notice.data() : skinResultNotice(owner);
+                shown->setIcon(report.anyPlayerGotIt ? QMessageBox::Information : QMessageBox::Warning);
+                shown->setText(unbrokenPhrases(report.lines.join(QStringLiteral("\n\n"))));
+                offerRestarts(shown, report.restartOffers, skins, owner);
+                shown->show();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 } // namespace
@@ -257,7 +278,7 @@ void DownloadDialogs::informDone(const FinishedDownload &done)
                          else if (clicked == folder)
                              skipOnFailure([&] { desktop->showInFolder(path); });
                          else if (clicked == use && use && skins)
-                             showSkinResult(parent, skins->use(skin), skins);
+                             useSkin(parent, skins, skin);
                      });
     box->show();
 }

@@ -147,10 +147,7 @@ FinishedDownload DownloadManager::describeFinished(const QString &path) const
             done.skin = inspection;
             return done;
         }
-        using Verdict = SkinInspection::Verdict;
-        const Verdict verdict = inspection.verdict;
-        if (verdict == Verdict::Refused || verdict == Verdict::ModernSkin || verdict == Verdict::UnknownMethod
-            || verdict == Verdict::Unusable) {
+        if (isSkinNotice(inspection)) {
             done.offer = FinishedDownload::Offer::SkinRefused;
             done.note = inspection.reason;
             return done;

@@ -28,6 +28,27 @@ struct FinishedDownload
     SkinInspection skin;   // UseSkin: what was found and checked, used as it is by 使用此皮肤
 };
 
+// Whether the notice of a file is a skin's: one to use, or one that cannot be used and says why.
+// Any other file, an archive without a skin included, gets the notice of an ordinary file.
+inline bool isSkinNotice(const SkinInspection &inspection)
+{
+    using Verdict = SkinInspection::Verdict;
+    switch (inspection.verdict) {
+    case Verdict::Skin:
+    case Verdict::Pack:
+    case Verdict::Refused:
+    case Verdict::ModernSkin:
+    case Verdict::UnknownMethod:
+    case Verdict::Unusable:
+        return true;
+    case Verdict::NotASkin:
+    case Verdict::NotAnArchive:
+    case Verdict::Damaged:
+        return false;
+    }
+    return false;
+}
+
 // The questions and notices of a download, as the user sees them. The download logic asks
 // through this so that it can be driven without real dialogs.
 class IDownloadUi

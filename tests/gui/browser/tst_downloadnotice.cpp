@@ -31,10 +31,10 @@ const QString Close = QStringLiteral("<close>");
 const QString Enter = QStringLiteral("<Enter>");
 
 // A classic skin's main window picture as a skin stores it.
-QByteArray mainPicture(QSize size = {275, 116})
+QByteArray mainPicture(QSize size = {275, 116}, QColor colour = QColor(0x33, 0x33, 0x8a))
 {
     QImage image(size, QImage::Format_RGB32);
-    image.fill(QColor(0x33, 0x33, 0x8a));
+    image.fill(colour);
     QByteArray bmp;
     QBuffer buffer(&bmp);
     buffer.open(QIODevice::WriteOnly);
@@ -94,9 +94,12 @@ private slots:
     void offersWhatSuitsTheFile();
     void skinPreviewAtThePaneScale_data();
     void skinPreviewAtThePaneScale();
+    void packPictureOnePerSkin_data();
+    void packPictureOnePerSkin();
     void useSkinReachedByKeyboardAndScreenReader();
     void skinResultInParagraphs_data();
     void skinResultInParagraphs();
+    void packIsOfferedAsAPack();
 
 private:
     QMessageBox *notice(const QString &name = QStringLiteral("downloadDone")) const;
@@ -253,7 +256,8 @@ void TestDownloadNotice::offersWhatSuitsTheFile()
     if (result) {
         // One notice with the players' paragraphs, as plain text.
         QCOMPARE(result->windowTitle(), BrowserTexts::skinResultTitle);
-        QCOMPARE(readable(result->text()), m_skins.report.lines.join(QStringLiteral("\n\n")));
+        // At once it says the work is under way, then it gives the players' paragraphs.
+        QTRY_COMPARE(readable(result->text()), m_skins.report.lines.join(QStringLiteral("\n\n")));
         QCOMPARE(result->textFormat(), Qt::PlainText);
         QVERIFY(!result->isModal());
         QCOMPARE(m_window.findChildren<QMessageBox *>(QStringLiteral("skinResult")).size(), 1);
@@ -326,6 +330,71 @@ void TestDownloadNotice::skinPreviewAtThePaneScale()
     }
 }
 
+void TestDownloadNotice::packPictureOnePerSkin_data()
+{
+    QTest::addColumn<int>("skins");
+    QTest::addColumn<qreal>("zoom");
+    QTest::addColumn<qreal>("ratio");  // the screen's; the test runs at 1 and at 1.5
+    QTest::addColumn<int>("factor");   // device pixels per pixel of each skin
+    QTest::addColumn<int>("perRow");
+
+    QTest::newRow("two side by side") << 2 << 1.0 << 1.0 << 1 << 2;
+    QTest::newRow("four: three to a row") << 4 << 1.0 << 1.0 << 1 << 3;
+    // Three at 200 % would be 1662 pixels wide: each at the factor that lets the row fit.
+    QTest::newRow("three at 200 %: kept inside the window") << 3 << 2.0 << 1.0 << 1 << 3;
+    QTest::newRow("two on a 150 % screen") << 2 << 1.0 << 1.5 << 2 << 2;
+    QTest::newRow("three on a 150 % screen: kept inside") << 3 << 1.0 << 1.5 << 1 << 3;
+}
+
+void TestDownloadNotice::packPictureOnePerSkin()
+{
+    QFETCH(int, skins);
+    QFETCH(qreal, zoom);
+    QFETCH(qreal, ratio);
+    QFETCH(int, factor);
+    QFETCH(int, perRow);
+    if (!qFuzzyCompare(m_window.devicePixelRatioF(), ratio))
+        QSKIP("a row for another screen");
+
+    FinishedDownload done;
+    done.title = BrowserTexts::doneTitle;
+    done.text = BrowserTexts::doneText(Path);
+    done.path = Path;
+    done.offer = Offer::UseSkin;
+    done.skin.verdict = SkinInspection::Verdict::Pack;
+    QList<QColor> colours;
+    for (int i = 0; i < skins; ++i) {
+        colours << QColor::fromHsv(i * 60, 200, 200).toRgb();
+        QImage main(275, 116, QImage::Format_RGB32);
+        main.fill(colours.last());
+        QByteArray bmp;
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        main.save(&buffer, "BMP");
+        done.skin.skins << FoundSkin{QStringLiteral("skin %1").arg(i), bmp, {{QStringLiteral("main.bmp"), bmp}}};
+    }
+    done.pictures = done.skin.skins.first().pictures;
+    DownloadDialogs dialogs(&m_window, m_desktop, &m_skins);
+    dialogs.setZoom([zoom] { return zoom; });
+    QMessageBox *box = showNotice(dialogs, done);
+    QVERIFY(box);
+
+    const QPixmap sheet = box->iconPixmap();
+    QCOMPARE(sheet.devicePixelRatio(), ratio);
+    const QImage shown = sheet.toImage().convertToFormat(QImage::Format_RGB32);
+    const QSize cell = QSize(275, 116) * factor;
+    const int gap = qRound(6 * ratio);
+    const int rows = (skins + perRow - 1) / perRow;
+    QCOMPARE(shown.size(), QSize(perRow * cell.width() + (perRow - 1) * gap, rows * cell.height() + (rows - 1) * gap));
+    QVERIFY(shown.width() <= m_window.width() * ratio);
+    // Each skin whole, in its own colour, from its first device pixel to its last.
+    for (int i = 0; i < skins; ++i) {
+        const QPoint corner((i % perRow) * (cell.width() + gap), (i / perRow) * (cell.height() + gap));
+        for (const QPoint &p : {corner, corner + QPoint(cell.width() - 1, cell.height() - 1)})
+            QCOMPARE(shown.pixel(p), colours[i].rgb());
+    }
+}
+
 void TestDownloadNotice::useSkinReachedByKeyboardAndScreenReader()
 {
     FinishedDownload done;
@@ -387,7 +456,11 @@ QMessageBox *TestDownloadNotice::useSkin(DownloadDialogs &dialogs)
         return nullptr;
     QTest::mouseClick(box->defaultButton(), Qt::LeftButton);
     QMessageBox *result = nullptr;
-    if (!QTest::qWaitFor([&] { return (result = notice(QStringLiteral("skinResult"))) != nullptr; }))
+    // It says at once that the work is under way, then gives the players' answer.
+    if (!QTest::qWaitFor([&] {
+            result = notice(QStringLiteral("skinResult"));
+            return result && result->text() != BrowserTexts::skinUnderWay;
+        }))
         return nullptr;
     return QTest::qWaitForWindowExposed(result) ? result : nullptr;
 }
@@ -465,6 +538,46 @@ void TestDownloadNotice::skinResultInParagraphs()
     QTRY_VERIFY(notice(QStringLiteral("restartResult")));
     QCOMPARE(m_skins.restarted, restartOffers);
     QCOMPARE(readable(notice(QStringLiteral("restartResult"))->text()), m_skins.restartLine);
+}
+
+// A pack (皮肤合集) is offered as one: its own button, every skin's picture, one use.
+void TestDownloadNotice::packIsOfferedAsAPack()
+{
+    FinishedDownload done;
+    done.title = BrowserTexts::doneTitle;
+    done.text = BrowserTexts::doneText(Path);
+    done.path = Path;
+    done.offer = Offer::UseSkin;
+    done.note = BrowserTexts::skinPackNote(2);
+    done.skin.path = Path;
+    done.skin.verdict = SkinInspection::Verdict::Pack;
+    const QColor first(0x33, 0x33, 0x8a), second(0xc0, 0x40, 0x20);
+    done.skin.skins = {FoundSkin{QStringLiteral("蓝色"), {}, {{QStringLiteral("main.bmp"), mainPicture({275, 116}, first)}}},
+                       FoundSkin{QStringLiteral("Red"), {}, {{QStringLiteral("main.bmp"), mainPicture({275, 116}, second)}}}};
+    done.pictures = done.skin.skins[0].pictures;
+    DownloadDialogs dialogs(&m_window, m_desktop, &m_skins);
+    dialogs.setZoom([] { return 1.0; });
+    QMessageBox *box = showNotice(dialogs, done);
+    QVERIFY(box);
+    QPushButton *use = nullptr;
+    for (QAbstractButton *b : box->buttons()) {
+        QVERIFY(b->text() != BrowserTexts::useSkinLabel);
+        if (b->text() == BrowserTexts::useSkinsLabel)
+            use = qobject_cast<QPushButton *>(b);
+    }
+    QVERIFY(use);
+    QCOMPARE(box->defaultButton(), use);
+    QVERIFY(box->text().contains(BrowserTexts::skinPackNote(2)));
+
+    // Both main windows, side by side.
+    const QImage shown = box->iconPixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = box->iconPixmap().devicePixelRatio();
+    QVERIFY(shown.width() >= int(2 * 275 * ratio));
+    QCOMPARE(shown.pixelColor(int(10 * ratio), shown.height() / 2), first);
+    QCOMPARE(shown.pixelColor(shown.width() - int(10 * ratio), shown.height() / 2), second);
+
+    use->click();
+    QCOMPARE(m_skins.used, QStringList{Path});
 }
 
 int main(int argc, char *argv[])
