@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/browsermodule.h"
+#include "app/browsermoduleloader.h"
 #include "app/commandline.h"
 #include "app/displayguard.h"
 #include "app/engineoptions.h"
@@ -18,6 +18,7 @@
 #include "platform/terminationsignals.h"
 #include "settings/ansicodepage.h"
 #include "skins/skinuse.h"
+#include "system/userhome.h"
 
 #ifdef KV_STARTUP_TRACE
 #include "app/startuptrace.h"
@@ -34,6 +35,10 @@ int main(int argc, char *argv[])
 #ifdef KV_STARTUP_TRACE
     kv::traceMark("main");
 #endif
+    // Without a usable HOME (unset, relative), the home is the password database's, for the
+    // program's own paths and Qt's alike: nothing is made at the root of the file system or
+    // relative to wherever the program was started.
+    kv::UserHome::settleEnvironment();
     const kv::CommandLine commandLine(argc, argv);
     if (const auto status = commandLine.answer())
         return *status;
@@ -97,9 +102,8 @@ int main(int argc, char *argv[])
             }
         }
     } abandonSkinWork;
-    kv::MainWindow window({app, automation, desktop, pictureLoader, kv::AnsiCodePage::system()});
-    window.browserPane()->setSkinUse(skins.get());
-    window.setWebPaneFactory(&kv::BrowserModule::createPane);
+    kv::MainWindow window({app, automation, desktop, pictureLoader, kv::AnsiCodePage::system()}, skins.get());
+    window.setWebPaneFactory(&kv::BrowserModuleLoader::createPane);
     app.setOnEnd([&window] { window.hide(); });
     QObject::connect(&terminationSignals, &kv::TerminationSignals::received, &window, [&window] { window.endProgram(); });
 #ifdef KV_STARTUP_TRACE

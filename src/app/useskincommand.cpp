@@ -33,7 +33,8 @@ void notifyDesktop(const QStringList &lines)
 }
 
 // The file's name as the bytes it was given: Qt decodes arguments as UTF-8, and a name in
-// GBK (what unzip and 7z leave from a Chinese archive) would not survive that.
+// GBK (what 7z and bsdtar leave from a Chinese archive), or one mangled by unzip, would not
+// survive that.
 QByteArray givenBytes(int argc, char *argv[], const QString &file)
 {
     QByteArray given;

@@ -5,13 +5,14 @@
 #include "settings/posixfile.h"
 #include "settings/privateprofile.h"
 #include "settings/profiletext.h"
+#include "system/atomicfile.h"
+#include "system/homefolder.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <cmath>
+#include <fcntl.h>
 #include <optional>
 #include <utility>
 
@@ -70,11 +71,28 @@ bool PanelSettings::setZoom(double zoom)
         m_keep = false;
         return false;
     }
-    if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
+    // Reached folder by folder from the home, its folders made as the home's owner: a link in
+    // the way leads only to a place of the owner's inside the home, and the engine is handed
+    // the real file, with no link left for it to follow.
+    const HomeFolder home;
+    UniqueFd folder;
+    QByteArray name;
+    WriteProblem problem;
+    QString resolved;
+    if (!home.locateFile(m_path, &folder, &name, &problem, &resolved))
         return false;
-    return WritePrivateProfileStringA(Section, ZoomKey, QByteArray::number(m_zoom).constData(), path.constData(),
-                                      utf8())
-        != 0;
+    const QByteArray target = QFile::encodeName(resolved);
+    if (WritePrivateProfileStringA(Section, ZoomKey, QByteArray::number(m_zoom).constData(), target.constData(),
+                                   utf8())
+        == 0)
+        return false;
+    // A replaced file kept its owner; a new one is the home's owner's too.
+    if (!contents.exists) {
+        const UniqueFd made(::openat(folder.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+        if (made.valid())
+            AtomicFile::giveTo(made.get(), home.ownerFor(m_path));
+    }
+    return true;
 }
 
 double PanelSettings::checkedZoom(QByteArrayView stored)

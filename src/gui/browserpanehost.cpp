@@ -14,9 +14,10 @@
 
 namespace kv {
 
-BrowserPaneHost::BrowserPaneHost(DesktopOpenerPort &desktop, QWidget *parent)
+BrowserPaneHost::BrowserPaneHost(DesktopOpenerPort &desktop, SkinUse *skins, QWidget *parent)
     : QWidget(parent)
     , m_desktop(desktop)
+    , m_skins(skins)
 {
     setObjectName(QStringLiteral("browserPane"));
     setFocusPolicy(Qt::StrongFocus);

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/ports.h"
-#include "gui/browser/webpane.h"
+#include "gui/webpane.h"
 
 #include <QWidget>
 
@@ -18,14 +18,15 @@ class BrowserPaneHost : public QWidget, public BrowserPanePort
 {
     Q_OBJECT
 public:
-    BrowserPaneHost(DesktopOpenerPort &desktop, QWidget *parent = nullptr);
+    // The pane is made with desktop and skins (what uses a downloaded skin; none: no download
+    // is offered as a skin).
+    BrowserPaneHost(DesktopOpenerPort &desktop, SkinUse *skins, QWidget *parent = nullptr);
 
     void navigate(const QString &address) override;
     void setWidth(float width) override;
     void setHeight(float height) override;
 
-    // What uses a downloaded skin; takes effect when the pane is made.
-    void setSkinUse(SkinUse *skins) { m_skins = skins; }
+    // What uses a downloaded skin, as the host was made with.
     SkinUse *skinUse() const { return m_skins; }
     // Makes the pane through the factory, once; false when there is none (the factory failed,
     // now or before), and the place then says so.
@@ -55,7 +56,7 @@ private:
     void forwardKey(Key key);
 
     DesktopOpenerPort &m_desktop;
-    SkinUse *m_skins = nullptr;
+    SkinUse *const m_skins;
     WebPane *m_pane = nullptr;
     QLabel *m_failure = nullptr;
     bool m_tried = false;

@@ -8,7 +8,6 @@
 #include "core/windowplacement.h"
 #include "cursorfile.h"
 #include "browserpanehost.h"
-#include "gui/browser/idownloadui.h"
 #include "skins/skinuse.h"
 #include "texts.h"
 #include "windowcolours.h"
@@ -67,7 +66,7 @@ constexpr QSize ButtonSize{99, 69};
 
 } // namespace
 
-MainWindow::MainWindow(const ProgramPorts &program, QWidget *parent)
+MainWindow::MainWindow(const ProgramPorts &program, SkinUse *skins, QWidget *parent)
     : QWidget(parent)
     , m_noticeBox(this)
     , m_application(program.application)
@@ -84,7 +83,7 @@ MainWindow::MainWindow(const ProgramPorts &program, QWidget *parent)
     m_frame->setGeometry(FrameGeometry);
     createButtons();
 
-    m_pane = new BrowserPaneHost(program.desktop, this);
+    m_pane = new BrowserPaneHost(program.desktop, skins, this);
     m_pane->setGeometry(PaneGeometry);
     setFocusProxy(m_pane);
     connect(m_pane, &BrowserPaneHost::navigationFailed, this,

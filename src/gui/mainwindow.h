@@ -3,7 +3,7 @@
 
 #include "core/panelcontroller.h"
 #include "core/ports.h"
-#include "gui/browser/webpane.h"
+#include "gui/webpane.h"
 #include "noticebox.h"
 #include "picturebuttoncolumn.h"
 
@@ -30,7 +30,8 @@ class MainWindow : public QWidget, public WindowPort
 public:
     static constexpr QSize ClientSize{890, 550};
 
-    explicit MainWindow(const ProgramPorts &program, QWidget *parent = nullptr);
+    // A downloaded skin goes to skins (none: no download is offered as a skin).
+    explicit MainWindow(const ProgramPorts &program, SkinUse *skins = nullptr, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // Runs the load handler; the caller shows the window only if the program still runs.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "posixfile.h"
 
+#include "system/atomicfile.h"
 #include "system/regularfile.h"
 
 #include <fcntl.h>
@@ -8,22 +9,6 @@
 #include <unistd.h>
 
 namespace kv {
-
-namespace {
-
-bool writeAll(int fd, const QByteArray &data)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = retryOnEintr([&] { return ::write(fd, data.constData() + done, size_t(data.size() - done)); });
-        if (n < 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-} // namespace
 
 bool PosixFile::read(const char *path, Contents &out, qsizetype maxSize)
 {
@@ -83,37 +68,7 @@ int PosixFile::openLockedFolder(const QByteArray &folder)
 // of a killed writer is simply replaced.
 bool PosixFile::replace(int dirFd, const QByteArray &base, const QByteArray &data, const struct stat *old)
 {
-    const QByteArray tmp = '.' + base + ".kvtmp";
-    ::unlinkat(dirFd, tmp.constData(), 0);
-    const mode_t mode = old ? (old->st_mode & 07777) : 0666;
-    const int fd = retryOnEintr(
-        [&] { return ::openat(dirFd, tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode); });
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    if (old) {
-        if (::fchown(fd, old->st_uid, old->st_gid) != 0) {
-            // Only root may give a file away; the file then belongs to the writer, as when created.
-        }
-        ok = ::fchmod(fd, mode) == 0;
-    }
-    ok = ok && writeAll(fd, data) && ::fsync(fd) == 0;
-    int err = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && ::renameat(dirFd, tmp.constData(), dirFd, base.constData()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlinkat(dirFd, tmp.constData(), 0);
-        errno = err;
-        return false;
-    }
-    ::fsync(dirFd); // make the rename itself durable
-    return true;
+    return AtomicFile::replace(dirFd, base, data, old, {}, '.' + base + ".kvtmp");
 }
 
 } // namespace kv

@@ -6,6 +6,7 @@
 #include "skins/texts.h"
 #include "system/sessionbus.h"
 #include "system/regularfile.h"
+#include "system/userhome.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -54,19 +55,16 @@ bool processEnded(pid_t pid)
     return end >= 0 && stat.mid(end + 2, 1) == "Z";
 }
 
-QString xdgFolder(const QProcessEnvironment &environment, const QString &variable, const QString &fallback)
+// Below a base folder; nothing at all without one, never a folder at the root of the file system.
+QString below(const QString &base, const QString &path)
 {
-    const QString value = environment.value(variable);
-    // The XDG rules ignore relative paths.
-    if (!value.isEmpty() && QDir::isAbsolutePath(value))
-        return value;
-    return environment.value(QStringLiteral("HOME")) + QLatin1Char('/') + fallback;
+    return base.isEmpty() ? QString() : base + path;
 }
 
 QString configFolderOf(const QProcessEnvironment &environment)
 {
-    return xdgFolder(environment, QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral(".config"))
-           + QStringLiteral("/audacious");
+    return below(UserHome::xdgFolder(environment, QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral(".config")),
+                 QStringLiteral("/audacious"));
 }
 
 } // namespace
@@ -113,9 +111,7 @@ bool AudaciousPlayer::isRunning() const
 
 QString AudaciousPlayer::skinsFolder() const
 {
-    return xdgFolder(QProcessEnvironment::systemEnvironment(), QStringLiteral("XDG_DATA_HOME"),
-                     QStringLiteral(".local/share"))
-           + QStringLiteral("/audacious/Skins");
+    return below(UserHome::dataHome(), QStringLiteral("/audacious/Skins"));
 }
 
 std::optional<AudaciousPlayer::Interface> AudaciousPlayer::runningInterface()
@@ -138,7 +134,7 @@ bool AudaciousPlayer::showsSkins() const
     // with "iface <plugin path>" and hold "enabled 1" for the one in use. The classic
     // interface is skins.so (GTK) or skins-qt.so. Never started: its default, not classic.
     QByteArray registry;
-    if (RegularFile::read(configFolder() + QStringLiteral("/plugin-registry"), 4 * 1024 * 1024, &registry)
+    if (RegularFile::read(below(configFolder(), QStringLiteral("/plugin-registry")), 4 * 1024 * 1024, &registry)
         != RegularFile::Status::Ok)
         return false;
     bool inClassic = false;
@@ -156,7 +152,7 @@ bool AudaciousPlayer::showsSkins() const
 
 bool AudaciousPlayer::selectInSettings(const QString &skinFolder, QString *error)
 {
-    return ConfigText::setValue(configFolder() + QStringLiteral("/config"), "skins", "skin",
+    return ConfigText::setValue(below(configFolder(), QStringLiteral("/config")), "skins", "skin",
                                 skinFolder.toUtf8(), error);
 }
 

@@ -2,14 +2,13 @@
 #include "skins/configtext.h"
 
 #include "skins/texts.h"
+#include "system/atomicfile.h"
+#include "system/homefolder.h"
 #include "system/regularfile.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,33 +139,34 @@ QByteArray ConfigText::settingsString(const QString &value)
 bool ConfigText::setValue(const QString &path, const QByteArray &section, const QByteArray &key,
                           const QByteArray &value, QString *error)
 {
+    // Reached folder by folder from the home, so that a link cannot lead the write out of it.
+    const HomeFolder home;
+    UniqueFd folder;
+    QByteArray name;
+    WriteProblem problem;
+    if (!home.locateFile(path, &folder, &name, &problem)) {
+        *error = SkinTexts::settingsFailedBecause.arg(path, SkinTexts::reason(problem));
+        return false;
+    }
     QByteArray text;
-    const RegularFile::Status status = RegularFile::read(path, maxSettingsSize, &text);
+    struct stat info {};
+    const RegularFile::Status status = RegularFile::readAt(folder.get(), name.constData(), maxSettingsSize, &text, &info);
     if (status != RegularFile::Status::Ok && status != RegularFile::Status::Missing) {
         *error = SkinTexts::settingsUnreadable.arg(path);
         return false;
     }
-    if (status == RegularFile::Status::Ok) {
-        struct stat info {};
-        const QByteArray name = QFile::encodeName(path);
-        // root may write anything; a file without any write bit was still meant to stay.
-        if (::access(name.constData(), W_OK) != 0
-            || (::stat(name.constData(), &info) == 0 && (info.st_mode & 0222) == 0)) {
-            *error = SkinTexts::settingsReadOnly.arg(path);
-            return false;
-        }
+    // root may write anything; a file without any write bit was still meant to stay.
+    if (status == RegularFile::Status::Ok
+        && (::faccessat(folder.get(), name.constData(), W_OK, 0) != 0 || (info.st_mode & 0222) == 0)) {
+        *error = SkinTexts::settingsReadOnly.arg(path);
+        return false;
     }
-    *error = SkinTexts::settingsFailed.arg(path);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    if (!AtomicFile::replace(folder.get(), name, withValue(text, section, key, value),
+                             status == RegularFile::Status::Ok ? &info : nullptr, home.ownerFor(path))) {
+        problem = {WriteProblem::Kind::System, errno, {}};
+        *error = SkinTexts::settingsFailedBecause.arg(path, SkinTexts::reason(problem));
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (status == RegularFile::Status::Ok)
-        file.setPermissions(QFile::permissions(path));
-    file.write(withValue(text, section, key, value));
-    if (!file.commit())
-        return false;
+    }
     error->clear();
     return true;
 }

@@ -22,7 +22,7 @@ public:
     // "UTF-8", "GB18030", "Big5", "Shift_JIS" or "IBM437".
     QByteArray codePage() const { return m_codePage; }
 
-    // A file's own name on disk, readable: what unzip or 7z unpacked from a Chinese archive
+    // A file's own name on disk, readable: what 7z or bsdtar unpacked from a Chinese archive
     // keeps the archive's GBK bytes as its name.
     static QString displayName(const QByteArray &nativeName);
 

@@ -5,6 +5,7 @@
 #include "system/playerprocesses.h"
 #include "skins/texts.h"
 #include "system/regularfile.h"
+#include "system/userhome.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -16,9 +17,10 @@ namespace kv {
 
 namespace {
 
+// Nothing at all without a home: never a folder at the root of the file system.
 QString qmmpFolder(const QString &home)
 {
-    return home + QStringLiteral("/.qmmp");
+    return home.isEmpty() ? QString() : home + QStringLiteral("/.qmmp");
 }
 
 } // namespace
@@ -38,22 +40,24 @@ bool QmmpPlayer::isRunning() const
     // Qmmp owns no bus name unless its MPRIS plugin is on, and its instance socket is one
     // per user of the machine, whatever the home. What matters is a Qmmp that writes our
     // settings file when it ends: a Qmmp process of ours with the same home.
-    const QString home = QDir::homePath();
+    const QString home = UserHome::path();
     return PlayerProcesses::anyRunning({QStringLiteral("qmmp"), QStringLiteral("qmmp-1")},
                                        [&home](const QProcessEnvironment &environment) {
                                            return PlayerProcesses::samePlace(
-                                               environment.value(QStringLiteral("HOME")), home);
+                                               UserHome::path(environment), home);
                                        });
 }
 
 QString QmmpPlayer::skinsFolder() const
 {
-    return qmmpFolder(QDir::homePath()) + QStringLiteral("/skins");
+    const QString folder = qmmpFolder(UserHome::path());
+    return folder.isEmpty() ? folder : folder + QStringLiteral("/skins");
 }
 
 QString QmmpPlayer::settingsFile() const
 {
-    return qmmpFolder(QDir::homePath()) + QStringLiteral("/qmmprc");
+    const QString folder = qmmpFolder(UserHome::path());
+    return folder.isEmpty() ? folder : folder + QStringLiteral("/qmmprc");
 }
 
 bool QmmpPlayer::showsSkins() const

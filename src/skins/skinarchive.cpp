@@ -3,6 +3,7 @@
 
 #include "skins/entrynames.h"
 #include "skins/texts.h"
+#include "system/homefolder.h"
 #include "system/regularfile.h"
 
 #include <QDir>
@@ -530,30 +531,34 @@ int SkinArchive::skinCount() const
 
 bool SkinArchive::extractTo(int skin, const QString &dir) const
 {
+    const FolderTree target(
+        UniqueFd(::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), FileOwner());
+    return target.isOpen() && extractTo(skin, target);
+}
+
+bool SkinArchive::extractTo(int skin, const FolderTree &target) const
+{
     if (skin < 0 || skin >= m_content->skins.size())
         return false;
-    const QDir target(dir);
     for (const SkinFile &file : std::as_const(m_content->skins[skin].files)) {
-        const int slash = file.path.lastIndexOf(QLatin1Char('/'));
-        if (slash > 0 && !target.mkpath(file.path.left(slash)))
-            return false;
-        // The names were checked and only folders were made, so no link can redirect this.
-        const QByteArray name = QFile::encodeName(target.filePath(file.path));
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0)
+        // Folder by folder from the target's own descriptor, never through a link; what is
+        // made belongs to the tree's owner.
+        UniqueFd fd = target.createFile(file.path);
+        if (!fd.valid())
             return false;
         const char *data = file.data.constData();
         qint64 left = file.data.size();
         while (left > 0) {
-            const ssize_t written = ::write(fd, data, size_t(left));
+            const ssize_t written = ::write(fd.get(), data, size_t(left));
             if (written < 0 && errno == EINTR)
                 continue;
             if (written <= 0)
-                break;
+                return false;
             data += written;
             left -= written;
         }
-        if (::close(fd) != 0 || left > 0)
+        // A full disk may show only when the file is closed.
+        if (::close(fd.release()) != 0)
             return false;
     }
     return true;

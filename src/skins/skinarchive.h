@@ -11,6 +11,8 @@
 
 namespace kv {
 
+class FolderTree;
+
 // What an archive may hold and still be a skin, counted on what really comes out as it is
 // read, nested archives included. A classic skin is a few hundred KiB in some thirty files;
 // one of flat bitmaps may be ten MiB that pack several hundred times.
@@ -47,6 +49,8 @@ public:
     // folder. Nothing but regular files and folders is ever created.
     bool extractTo(int skin, const QString &dir) const;
     bool extractTo(const QString &dir) const { return extractTo(0, dir); }
+    // The same into a folder opened safely; what is made belongs to the tree's owner.
+    bool extractTo(int skin, const FolderTree &target) const;
 
     struct Content;
 

@@ -3,6 +3,8 @@
 
 #include "skins/skinarchive.h"
 #include "skins/texts.h"
+#include "system/atomicfile.h"
+#include "system/homefolder.h"
 #include "system/ownprocess.h"
 #include "system/regularfile.h"
 
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -61,12 +64,31 @@ bool sameContent(const QString &unpacked, const QString &existing)
     return true;
 }
 
-// rename(2) would replace an empty folder of the user's; this never replaces anything.
-bool renameNoReplace(const QString &from, const QString &to)
+// Where an open folder really is, links resolved: the paths used below are then the very
+// folder that was checked.
+QString pathOf(int fd)
 {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    return ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0;
+    return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+}
+
+// Everything below a folder that only this run could write into, given to owner; links
+// (there are none) would be changed themselves, never what they point to.
+void giveTreeTo(const QString &dir, const FileOwner &owner)
+{
+    if (owner.uid == uid_t(-1))
+        return;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        (void)::lchown(QFile::encodeName(it.next()).constData(), owner.uid, owner.gid);
+}
+
+// Failures of the disk itself are worth naming; anything else is the archive's or the
+// folder's and is said as before.
+bool isDiskFailure(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EROFS || error == EIO || error == ENAMETOOLONG
+           || error == EACCES || error == EPERM;
 }
 
 // A skin is unpacked into a temporary folder whose name says which run made it: the process
@@ -121,6 +143,19 @@ QString stagingFolder(const QString &skinsFolder)
     return skinsFolder;
 }
 
+// The folder name of the number-th skin of that name: "name", "name (2)", ... A name that
+// fills the file system's limit on its own is shortened (by whole characters) so that its
+// number still fits.
+QString numbered(const QString &name, int number)
+{
+    const QString suffix = number == 1 ? QString() : QStringLiteral(" (%1)").arg(number);
+    const qsizetype room = NAME_MAX - QFile::encodeName(suffix).size();
+    QString base = name;
+    while (!base.isEmpty() && QFile::encodeName(base).size() > room)
+        base.chop(base.size() >= 2 && base.at(base.size() - 1).isLowSurrogate() ? 2 : 1);
+    return base + suffix;
+}
+
 } // namespace
 
 QString SkinInstaller::folderName(const QString &downloadPath)
@@ -135,6 +170,16 @@ QString SkinInstaller::folderNameOf(const QString &skinName)
     // a file's name would write lines of its own there.
     name.removeIf([](QChar c) { return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format; });
     name = name.trimmed();
+    // Audacious takes a skin folder named like an archive (.wsz, .zip, .tar, .bz2, .tgz, in
+    // any case) for one, fails to unpack it and shows its default: "Blue.wsz.zip" is "Blue".
+    static const QRegularExpression archiveEnding(QStringLiteral("\\.(wsz|zip|tar|tgz|tbz2?|gz|bz2|xz|txz|7z|rar)$"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    for (;;) {
+        const QString shorter = QString(name).remove(archiveEnding).trimmed();
+        if (shorter.isEmpty() || shorter == name)
+            break;
+        name = shorter;
+    }
     // A hidden folder would be missing from the players' lists.
     while (name.startsWith(QLatin1Char('.')))
         name.remove(0, 1);
@@ -144,39 +189,75 @@ QString SkinInstaller::folderNameOf(const QString &skinName)
 QString SkinInstaller::install(const SkinArchive &archive, int skin, const QString &skinsFolder,
                                const QString &name, QString *error, const Preparation &prepare)
 {
+    // Reached from the home folder by folder: a skin folder that is a link leads only to a
+    // place of the home's owner inside the home. What is made there is the owner's.
+    const HomeFolder home;
+    WriteProblem problem;
+    const UniqueFd folder = home.openFolder(skinsFolder, true, &problem);
+    if (!folder.valid()) {
+        *error = SkinTexts::folderFailedBecause.arg(skinsFolder, SkinTexts::reason(problem));
+        return {};
+    }
     *error = SkinTexts::folderFailed.arg(skinsFolder);
-    if (!QDir().mkpath(skinsFolder))
+    const QString realFolder = pathOf(folder.get());
+    if (realFolder.isEmpty())
         return {};
-    const QString staging = stagingFolder(skinsFolder);
+    // The staging folder as the checked folder's own parent, never one outside the home.
+    UniqueFd stage(::openat(folder.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    QString staging = stage.valid() ? pathOf(stage.get()) : QString();
+    if (staging.isEmpty() || stagingFolder(realFolder) != staging
+        || (home.contains(skinsFolder) && !home.contains(staging))) {
+        stage = UniqueFd(::dup(folder.get()));
+        staging = realFolder;
+    }
     removeLeftovers(staging);
-    if (staging != skinsFolder)
-        removeLeftovers(skinsFolder);
-    // Hidden as well: a player listing the folder meanwhile does not offer it.
+    if (staging != realFolder)
+        removeLeftovers(realFolder);
+    // Hidden as well, so that a player listing the folder meanwhile does not offer it; the
+    // runner's own and closed to everyone else while it is filled, so that nothing can be
+    // swapped in.
     QTemporaryDir unpacked(QDir(staging).filePath(runPrefix() + QStringLiteral("XXXXXX")));
-    if (!unpacked.isValid() || !archive.extractTo(skin, unpacked.path()))
+    if (!unpacked.isValid())
         return {};
+    const QByteArray unpackedName = QFile::encodeName(QFileInfo(unpacked.path()).fileName());
+    UniqueFd unpackedFd(::openat(stage.get(), unpackedName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!unpackedFd.valid())
+        return {};
+    errno = 0;
+    if (!archive.extractTo(skin, FolderTree(UniqueFd(::dup(unpackedFd.get())), FileOwner()))) {
+        if (isDiskFailure(errno))
+            *error = SkinTexts::folderFailedBecause.arg(skinsFolder, SkinTexts::reason({WriteProblem::Kind::System, errno, {}}));
+        return {};
+    }
     if (prepare && !prepare(unpacked.path()))
         return {};
-    QFile::setPermissions(unpacked.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                               | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                                               | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                                               | QFileDevice::ExeOther);
+    const FileOwner owner = home.ownerFor(skinsFolder);
+    giveTreeTo(unpacked.path(), owner);
+    AtomicFile::giveTo(unpackedFd.get(), owner);
+    // Readable by the players like any folder the user made.
+    ::fchmod(unpackedFd.get(), 0755);
     // The same skin downloaded again under another name ("skin (1).wsz") is the skin already
     // there: its folder is used, whatever its name, and no copy piles up in the players' lists.
-    const QFileInfoList existing = QDir(skinsFolder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo &folder : existing) {
-        if (!folder.isSymLink() && sameContent(unpacked.path(), folder.filePath())) {
+    const QFileInfoList existing = QDir(realFolder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &present : existing) {
+        if (!present.isSymLink() && sameContent(unpacked.path(), present.filePath())) {
             error->clear();
-            return folder.filePath();
+            return QDir(skinsFolder).filePath(present.fileName());
         }
     }
     for (int number = 1; number < 1000; ++number) {
-        const QString candidate = QDir(skinsFolder).filePath(
-            number == 1 ? name : QStringLiteral("%1 (%2)").arg(name).arg(number));
-        if (renameNoReplace(unpacked.path(), candidate)) {
+        const QString candidateName = numbered(name, number);
+        const QString candidate = QDir(skinsFolder).filePath(candidateName);
+        const QByteArray target = QFile::encodeName(candidateName);
+        if (::renameat2(stage.get(), unpackedName.constData(), folder.get(), target.constData(), RENAME_NOREPLACE) == 0) {
             unpacked.setAutoRemove(false);
+            ::fsync(folder.get());
             error->clear();
             return candidate;
+        }
+        if (errno == ENAMETOOLONG) {
+            *error = SkinTexts::folderFailedBecause.arg(skinsFolder, SkinTexts::reason({WriteProblem::Kind::System, errno, {}}));
+            return {};
         }
         if (errno != EEXIST && errno != ENOTEMPTY)
             return {};

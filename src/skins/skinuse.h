@@ -98,4 +98,25 @@ std::unique_ptr<SkinUse> makeSkinUse();
 // or not at all), and must then not destroy what it works with.
 bool skinUseUnderWay();
 
+// Whether the notice of a file is a skin's: one to use, or one that cannot be used and says why.
+// Any other file, an archive without a skin included, gets the notice of an ordinary file.
+inline bool isSkinNotice(const SkinInspection &inspection)
+{
+    using Verdict = SkinInspection::Verdict;
+    switch (inspection.verdict) {
+    case Verdict::Skin:
+    case Verdict::Pack:
+    case Verdict::Refused:
+    case Verdict::ModernSkin:
+    case Verdict::UnknownMethod:
+    case Verdict::Unusable:
+        return true;
+    case Verdict::NotASkin:
+    case Verdict::NotAnArchive:
+    case Verdict::Damaged:
+        return false;
+    }
+    return false;
+}
+
 } // namespace kv

@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "system/homefolder.h"
+
 #include <QString>
+
+#include <cerrno>
+#include <cstring>
 
 // Every text about skins that a user can see. The players' menu names are their own zh_CN
 // translations (Audacious' .mo files, Qmmp's built-in translations).
@@ -81,6 +86,59 @@ inline const QString settingsReadOnly = QStringLiteral("设置文件 %1 是只�
 inline const QString settingsUnreadable = QStringLiteral("设置文件 %1 无法读取，没有改动。");
 inline const QString settingsFailed = QStringLiteral("设置文件 %1 无法写入。");
 inline const QString playerNoAnswer = QStringLiteral("%1 没有回应。");
+// With the reason below: %1 is the file or folder.
+inline const QString folderFailedBecause = QStringLiteral("无法写入皮肤文件夹 %1：%2。");
+inline const QString settingsFailedBecause = QStringLiteral("设置文件 %1 无法写入，没有改动：%2。");
+
+// What kept a file from being written.
+inline const QString reasonNoSpace = QStringLiteral("磁盘空间不足");
+inline const QString reasonQuota = QStringLiteral("磁盘配额已用完");
+inline const QString reasonReadOnlyDisk = QStringLiteral("所在的文件系统是只读的");
+inline const QString reasonNoPermission = QStringLiteral("没有写入权限");
+inline const QString reasonDiskError = QStringLiteral("磁盘读写出错");
+inline const QString reasonNameTooLong = QStringLiteral("名称太长");
+inline const QString reasonSystem = QStringLiteral("系统错误（%1）");
+inline const QString reasonNoHome = QStringLiteral("找不到用户的主目录");
+inline const QString reasonLinkOutsideHome = QStringLiteral("它是指向主目录以外（%1）的链接，为了安全没有跟随");
+inline const QString reasonLinkNotOwned = QStringLiteral("链接指向的 %1 不属于这个主目录的用户，为了安全没有跟随");
+inline const QString reasonDanglingLink = QStringLiteral("%1 是指向不存在位置的链接，没有在那里新建文件");
+inline const QString reasonNotAFolder = QStringLiteral("%1 不是文件夹");
+
+inline QString reason(const WriteProblem &problem)
+{
+    switch (problem.kind) {
+    case WriteProblem::Kind::NoHome:
+        return reasonNoHome;
+    case WriteProblem::Kind::LinkOutsideHome:
+        return reasonLinkOutsideHome.arg(problem.place);
+    case WriteProblem::Kind::LinkNotOwned:
+        return reasonLinkNotOwned.arg(problem.place);
+    case WriteProblem::Kind::DanglingLink:
+        return reasonDanglingLink.arg(problem.place);
+    case WriteProblem::Kind::NotAFolder:
+        return reasonNotAFolder.arg(problem.place);
+    case WriteProblem::Kind::None:
+    case WriteProblem::Kind::System:
+        break;
+    }
+    switch (problem.error) {
+    case ENOSPC:
+        return reasonNoSpace;
+    case EDQUOT:
+        return reasonQuota;
+    case EROFS:
+        return reasonReadOnlyDisk;
+    case EACCES:
+    case EPERM:
+        return reasonNoPermission;
+    case EIO:
+        return reasonDiskError;
+    case ENAMETOOLONG:
+        return reasonNameTooLong;
+    default:
+        return reasonSystem.arg(QString::fromLocal8Bit(std::strerror(problem.error)));
+    }
+}
 
 // No player that uses classic skins.
 inline const QString noPlayer = QStringLiteral(

@@ -3,9 +3,10 @@
 
 #include "skins/configtext.h"
 #include "skins/texts.h"
+#include "system/homefolder.h"
 #include "system/playerprocesses.h"
 #include "system/regularfile.h"
-#include "system/sessionbus.h"
+#include "system/userhome.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -14,7 +15,8 @@
 #include <QImage>
 #include <QMap>
 #include <QStandardPaths>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -31,18 +33,10 @@ namespace {
 // A skin is a few hundred KiB; this leaves a wide margin and keeps a hostile folder out.
 constexpr qint64 maxFileSize = 16 * 1024 * 1024;
 
-QString xdgFolder(const QProcessEnvironment &environment, const char *variable, const QString &fallback)
-{
-    const QString value = environment.value(QString::fromLatin1(variable));
-    // The XDG rules ignore relative paths.
-    if (!value.isEmpty() && QDir::isAbsolutePath(value))
-        return value;
-    return environment.value(QStringLiteral("HOME")) + QLatin1Char('/') + fallback;
-}
-
 QString configFolderOf(const QProcessEnvironment &environment)
 {
-    return xdgFolder(environment, "XDG_CONFIG_HOME", QStringLiteral(".config")) + QStringLiteral("/vlc");
+    return UserHome::xdgFolder(environment, QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral(".config"))
+           + QStringLiteral("/vlc");
 }
 
 // The skin's files as VLC wants them: lower-case names, every PNG as a BMP. Folders inside
@@ -103,13 +97,6 @@ bool writeArchive(int fd, const QMap<QString, QByteArray> &files)
     return ok;
 }
 
-bool renameNoReplace(const QString &from, const QString &to)
-{
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    return ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0;
-}
-
 } // namespace
 
 QString VlcPlayer::name() const
@@ -137,15 +124,13 @@ QString VlcPlayer::settingsFile() const
 
 QString VlcPlayer::skins2Folder() const
 {
-    return xdgFolder(QProcessEnvironment::systemEnvironment(), "XDG_DATA_HOME", QStringLiteral(".local/share"))
-           + QStringLiteral("/vlc/skins2");
+    return UserHome::dataHome() + QStringLiteral("/vlc/skins2");
 }
 
 QString VlcPlayer::skinsFolder() const
 {
     // The unpacked skins the archives are made from: ours, out of VLC's list.
-    return xdgFolder(QProcessEnvironment::systemEnvironment(), "XDG_DATA_HOME", QStringLiteral(".local/share"))
-           + QStringLiteral("/kvvelmoria/vlc-skins");
+    return UserHome::dataHome() + QStringLiteral("/kvvelmoria/vlc-skins");
 }
 
 bool VlcPlayer::isRunning() const
@@ -175,16 +160,24 @@ QString VlcPlayer::forPlayer(const QString &folder, QString *error)
     }
     const QString target = skins2Folder();
     *error = SkinTexts::folderFailed.arg(target);
-    if (!QDir().mkpath(target))
+    // Made as the home's owner's, whoever runs this, and never through a link out of it.
+    const HomeFolder home;
+    WriteProblem problem;
+    const FolderTree tree = home.folderTree(target, &problem);
+    if (!tree.isOpen())
         return {};
     // Written whole beside its place, hidden from VLC's list until it is renamed into it.
-    QTemporaryFile written(QDir(target).filePath(QStringLiteral(".kvvelmoria-XXXXXX.wsz")));
-    if (!written.open() || !writeArchive(written.handle(), files) || !written.flush() || ::fsync(written.handle()) != 0)
+    const QString hidden = QStringLiteral(".kvvelmoria-%1-%2.wsz").arg(::getpid()).arg(QRandomGenerator::global()->generate());
+    const UniqueFd written = tree.createFile(hidden);
+    if (!written.valid())
         return {};
-    written.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                           | QFileDevice::ReadOther);
+    const QByteArray hiddenName = QFile::encodeName(hidden);
+    auto discard = qScopeGuard([&] { ::unlinkat(tree.fd(), hiddenName.constData(), 0); });
+    if (!writeArchive(written.get(), files) || ::fsync(written.get()) != 0)
+        return {};
+    const QString writtenPath = QDir(target).filePath(hidden);
     QByteArray made;
-    if (RegularFile::read(written.fileName(), maxFileSize * 4, &made) != RegularFile::Status::Ok)
+    if (RegularFile::read(writtenPath, maxFileSize * 4, &made) != RegularFile::Status::Ok)
         return {};
     // The same skin again is the archive already there, whatever its name.
     for (const QFileInfo &present : QDir(target).entryInfoList({QStringLiteral("*.wsz")}, QDir::Files | QDir::NoSymLinks)) {
@@ -199,8 +192,10 @@ QString VlcPlayer::forPlayer(const QString &folder, QString *error)
     for (int number = 1; number < 1000; ++number) {
         const QString candidate =
             QDir(target).filePath((number == 1 ? base : QStringLiteral("%1 (%2)").arg(base).arg(number)) + QStringLiteral(".wsz"));
-        if (renameNoReplace(written.fileName(), candidate)) {
-            written.setAutoRemove(false);
+        const QByteArray candidateName = QFile::encodeName(QFileInfo(candidate).fileName());
+        if (::renameat2(tree.fd(), hiddenName.constData(), tree.fd(), candidateName.constData(), RENAME_NOREPLACE) == 0) {
+            discard.dismiss();
+            ::fsync(tree.fd());
             error->clear();
             return candidate;
         }

@@ -9,13 +9,18 @@
 
 namespace kv {
 
-UniqueFd RegularFile::open(const char *path, qint64 maxSize, Status *status, struct stat *st)
+namespace {
+
+UniqueFd openChecked(int dirFd, const char *path, int extraFlags, qint64 maxSize, RegularFile::Status *status,
+                     struct stat *st)
 {
+    using Status = RegularFile::Status;
     struct stat own = {};
     struct stat &info = st ? *st : own;
     info = {};
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-    UniqueFd fd(retryOnEintr([&] { return ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); }));
+    UniqueFd fd(retryOnEintr(
+        [&] { return ::openat(dirFd, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | extraFlags); }));
     if (!fd.valid()) {
         *status = errno == ENOENT || errno == ENOTDIR ? Status::Missing : Status::Unreadable;
         return fd;
@@ -40,6 +45,18 @@ UniqueFd RegularFile::open(const char *path, qint64 maxSize, Status *status, str
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     *status = Status::Ok;
     return fd;
+}
+
+} // namespace
+
+UniqueFd RegularFile::open(const char *path, qint64 maxSize, Status *status, struct stat *st)
+{
+    return openChecked(AT_FDCWD, path, 0, maxSize, status, st);
+}
+
+UniqueFd RegularFile::openAt(int dirFd, const char *name, qint64 maxSize, Status *status, struct stat *st)
+{
+    return openChecked(dirFd, name, O_NOFOLLOW, maxSize, status, st);
 }
 
 UniqueFd RegularFile::open(const QString &path, qint64 maxSize, Status *status, struct stat *st)
@@ -94,6 +111,19 @@ RegularFile::Status RegularFile::read(const char *path, qint64 maxSize, QByteArr
     struct stat &info = st ? *st : own;
     Status status = Status::Ok;
     const UniqueFd fd = open(path, maxSize, &status, &info);
+    if (!fd.valid())
+        return status;
+    return readAll(fd.get(), qint64(info.st_size), maxSize, contents);
+}
+
+RegularFile::Status RegularFile::readAt(int dirFd, const char *name, qint64 maxSize, QByteArray *contents,
+                                       struct stat *st)
+{
+    contents->clear();
+    struct stat own = {};
+    struct stat &info = st ? *st : own;
+    Status status = Status::Ok;
+    const UniqueFd fd = openAt(dirFd, name, maxSize, &status, &info);
     if (!fd.valid())
         return status;
     return readAll(fd.get(), qint64(info.st_size), maxSize, contents);

@@ -28,11 +28,14 @@ public:
     // the file's status (also for a file refused as not regular or too large).
     static UniqueFd open(const char *path, qint64 maxSize, Status *status, struct stat *st = nullptr);
     static UniqueFd open(const QString &path, qint64 maxSize, Status *status, struct stat *st = nullptr);
+    // The same for name in an open folder, never through a link in name's place (ELOOP).
+    static UniqueFd openAt(int dirFd, const char *name, qint64 maxSize, Status *status, struct stat *st = nullptr);
 
     // The whole file. A file rewritten in place may grow a little while it is read; one that
     // grows without end, or past maxSize, is given up on (TooLarge).
     static Status read(const char *path, qint64 maxSize, QByteArray *contents, struct stat *st = nullptr);
     static Status read(const QString &path, qint64 maxSize, QByteArray *contents, struct stat *st = nullptr);
+    static Status readAt(int dirFd, const char *name, qint64 maxSize, QByteArray *contents, struct stat *st = nullptr);
     // Reads the rest of an open descriptor, at most maxSize bytes; expected is what fstat said.
     static Status readAll(int fd, qint64 expected, qint64 maxSize, QByteArray *contents);
 

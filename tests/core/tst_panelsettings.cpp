@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The panel's own settings file: what is read from it, and when a zoom is written back.
 #include "core/panelsettings.h"
+#include "realstates.h"
+#include "scopedenvironment.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,6 +30,10 @@ private slots:
     void zoomWrittenBack_data();
     void zoomWrittenBack();
     void fileReplacedAfterReadIsLeftAlone();
+    void fullDiskKeepsTheFileWhole_data();
+    void fullDiskKeepsTheFileWhole();
+    void rootOnAUsersHome_data();
+    void rootOnAUsersHome();
 };
 
 void TestPanelSettings::storedZoom_data()
@@ -228,5 +236,89 @@ void TestPanelSettings::fileReplacedAfterReadIsLeftAlone()
     QVERIFY(::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
 }
 
-QTEST_GUILESS_MAIN(TestPanelSettings)
+void TestPanelSettings::fullDiskKeepsTheFileWhole_data()
+{
+    QTest::addColumn<qint64>("free");
+    for (qint64 free = 0; free <= 20 * 1024; free += 4096)
+        QTest::newRow(qPrintable(QStringLiteral("%1 KiB free").arg(free / 1024))) << free;
+}
+
+void TestPanelSettings::fullDiskKeepsTheFileWhole()
+{
+    QFETCH(qint64, free);
+    const QByteArray before = QByteArray("; the user's notes\n").repeated(400) + "[browser]\nzoom=2\n";
+    // What the whole edit gives, made on an ordinary disk.
+    QTemporaryDir roomy;
+    const QString reference = roomy.filePath(QStringLiteral("panel.conf"));
+    QVERIFY(make(Fixture::Ini, reference, before));
+    PanelSettings expected(reference);
+    QVERIFY(expected.load() && expected.setZoom(0.5));
+    const QByteArray after = realstates::contents(reference);
+
+    QTemporaryDir dir;
+    const QString disk = dir.filePath(QStringLiteral("disk"));
+    QVERIFY(QDir().mkpath(disk));
+    const QString problem = realstates::mountSmallDisk(disk, 128 * 1024);
+    if (!problem.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no small file system can be mounted here (%1); tst_homewrite's failing calls force the full disk instead").arg(problem)));
+    const auto unmount = qScopeGuard([&] { realstates::unmount(disk); });
+    const QString path = disk + QStringLiteral("/panel.conf");
+    QVERIFY(make(Fixture::Ini, path, before));
+    QVERIFY(realstates::fillLeaving(disk, free));
+    PanelSettings settings(path);
+    QVERIFY(settings.load());
+    const bool written = settings.setZoom(0.5);
+    QCOMPARE(realstates::contents(path), written ? after : before);
+    if (free == 0)
+        QVERIFY(!written);
+    QCOMPARE(QDir(disk).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{QStringLiteral("filler"), QStringLiteral("panel.conf")}));
+}
+
+void TestPanelSettings::rootOnAUsersHome_data()
+{
+    QTest::addColumn<QString>("link"); // where panel.conf points, "" for a plain new file
+    QTest::addColumn<bool>("written");
+    QTest::newRow("new file and folders") << QString() << true;
+    QTest::newRow("linked out of the home") << QStringLiteral("@etc/kvvelmoria.conf") << false;
+    QTest::newRow("dangling link") << QStringLiteral("@etc/cron.d/kvvelmoria") << false;
+}
+
+void TestPanelSettings::rootOnAUsersHome()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+    const QString home = dir.filePath(QStringLiteral("li"));
+    const QString etc = dir.filePath(QStringLiteral("etc"));
+    realstates::SecondUser user(home);
+    if (!user.isValid())
+        QSKIP(qPrintable(user.problem()));
+    QVERIFY(QDir().mkpath(home) && QDir().mkpath(etc + QStringLiteral("/cron.d")));
+    QVERIFY(::chown(QFile::encodeName(home).constData(), user.uid(), user.gid()) == 0);
+    // The system's own settings, an INI text like the panel's.
+    QVERIFY(realstates::writeFile(etc + QStringLiteral("/kvvelmoria.conf"), "[browser]\nzoom=2\n"));
+    const QString path = home + QStringLiteral("/.config/kvvelmoria/panel.conf");
+    if (!link.isEmpty()) {
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(QFile::link(QString(link).replace(QStringLiteral("@etc"), etc), path));
+    }
+    const ScopedEnvironmentVariable homeVariable("HOME", QFile::encodeName(home));
+    PanelSettings settings(path);
+    QVERIFY(settings.load());
+    QCOMPARE(settings.setZoom(1.5), written);
+    QCOMPARE(realstates::contents(etc + QStringLiteral("/kvvelmoria.conf")), QByteArray("[browser]\nzoom=2\n"));
+    QCOMPARE(QDir(etc + QStringLiteral("/cron.d")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    if (!written)
+        return;
+    QCOMPARE(realstates::contents(path), QByteArray("[browser]\r\nzoom=1.5\r\n"));
+    for (const QString &made : {home + QStringLiteral("/.config"), home + QStringLiteral("/.config/kvvelmoria"), path}) {
+        const auto st = realstates::statOf(made);
+        QVERIFY(st);
+        QVERIFY2(st->st_uid == user.uid() && st->st_gid == user.gid(), qPrintable(made));
+    }
+}
+
+REALSTATES_TEST_MAIN(TestPanelSettings)
 #include "tst_panelsettings.moc"

@@ -26,6 +26,8 @@ QUIRKS = os.path.join(BUILD_DIR, "tests", "support", "kvskinquirks")
 SHOWN = 0.98
 PACK = "这是皮肤合集："
 COMPLETED = "（皮肤缺少 {}，已用 Audacious 自带的默认皮肤补上。）"
+# What Audacious shows when it cannot load a skin: the compare must tell it from the skin.
+AUDACIOUS_DEFAULT = "/usr/share/audacious/Skins/Default/main.png"
 
 
 class AudaciousQt(Audacious):
@@ -122,6 +124,13 @@ class QuirksReachThePlayers(unittest.TestCase):
                 if kind is not Qmmp or "Usage: qmmp" not in str(e) or attempt == 2:
                     raise
         complaints = [c for c in skin_complaints(player.output()) if "region.txt" not in c]
+        if kind is Qmmp:
+            # Qmmp names the skin it loads; its own built-in one is ":/glare".
+            skins = os.path.join(home, ".qmmp", "skins") + "/"
+            if f"Skin: using {skins}" not in player.output():
+                complaints.append("Qmmp does not use an installed skin")
+        else:
+            self.assertLess(main_window_match(shot, AUDACIOUS_DEFAULT), 0.5, f"{shot} shows Audacious' default")
         return main_window_match(shot, main), complaints, shot
 
     def test_each_case_installs_and_shows(self):

@@ -350,7 +350,7 @@ class SkinsReachThePlayers(PanelTestCase):
         panel = self.start(env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "DBUS_SESSION_BUS_ADDRESS": slow.address})
         window = panel.wait_for_window_named(WELCOME, 60)
         panel.wait_for_page(HOME_PAGE)
-        panel.evaluate(f"location.href = '{PAGE}'")
+        panel.go(PAGE)
         panel.wait_for_document(PAGE)
         notice = self.download(panel, window, "skin")
         self.notice(DONE_TITLE)
@@ -367,6 +367,7 @@ class SkinsReachThePlayers(PanelTestCase):
         panel.key(panel.wait_for_window_named(RESULT_TITLE, 30), "ctrl+q")
         self.assertEqual(panel.wait_exit(30), 0)
         ended = time.monotonic()
+        wait_for(lambda: panel.session_processes() == [], 15, what="the engine's helpers to end")
         # Ended while the work still waited for the bus: it was not waited for.
         self.assertTrue(any(answered is None or answered > ended for _, answered in slow.since(pressed)),
                         slow.since(pressed))

@@ -79,7 +79,7 @@ struct Host
     Failures failures;
     FakeDesktopOpener desktop{journal, failures};
     QWidget window;
-    BrowserPaneHost *host = new BrowserPaneHost(desktop, &window);
+    BrowserPaneHost *host = new BrowserPaneHost(desktop, nullptr, &window);
 
     Host()
     {

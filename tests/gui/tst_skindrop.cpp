@@ -5,8 +5,8 @@
 // a hostile archive its refusal; any other file goes where it went before.
 #include "skinzip.h"
 #include "windowports.h"
-#include "gui/browser/texts.h"
-#include "gui/browser/webpanefactory.h"
+#include "browser/texts.h"
+#include "browser/webpanefactory.h"
 #include "gui/browserpanehost.h"
 #include "gui/mainwindow.h"
 #include "gui/picturebutton.h"
@@ -103,8 +103,7 @@ void TestSkinDrop::initTestCase()
     m_drawn = drawMainWindow(QDir(m_files).filePath(QStringLiteral("debian.wsz")));
     QCOMPARE(m_drawn.size(), MainWindowSize);
     m_skins = makeSkinUse();
-    m_window = std::make_unique<MainWindow>(m_program.ports());
-    m_window->browserPane()->setSkinUse(m_skins.get());
+    m_window = std::make_unique<MainWindow>(m_program.ports(), m_skins.get());
     m_window->showCentred();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QVERIFY(m_window->browserPane()->createPane(&createWebPane));

@@ -3,15 +3,19 @@
 """Fails when a folder of src/ includes a folder it must not depend on.
 
 Includes are rooted at src/ ("core/ports.h"); a bare name ("texts.h") is the including
-file's own folder. Each folder may include itself and the folders listed for it.
+file's own folder. Each folder may include itself, the folders listed for it and the single
+interface headers listed for it. Every folder of src/ is a layer of its own: no layer lives in
+another's folder.
 """
 import pathlib
 import re
 import sys
 
 # The layers, lowest first. system is the bottom: the operating system's calls every layer
-# needs alike, below everything else. gui/browser is below gui: the window holds the pane's
-# place and knows the pane through gui/browser/webpane.h, a header; the pane itself is a module.
+# needs alike, below everything else. gui, the window, holds the browser pane's place and
+# defines the interface the pane implements (gui/webpane.h); browser is the pane, a module of
+# its own that includes of gui that interface alone (INTERFACES). app loads the module at run
+# time: it includes nothing of it, so nothing points back up from gui or app to browser.
 ALLOWED = {
     "system": set(),
     "settings": {"system"},
@@ -20,10 +24,15 @@ ALLOWED = {
     "thumbnailer": {"skinpicture", "skins", "system"},
     "core": {"settings", "system"},
     "platform": {"core", "settings", "system"},
-    "gui/browser": {"core", "settings", "skins", "skinpicture", "system"},
-    "gui": {"core", "settings", "gui/browser", "skins", "skinpicture", "system"},
+    "gui": {"core", "settings", "skins", "skinpicture", "system"},
+    "browser": {"core", "settings", "skins", "skinpicture", "system"},
     "notify": set(),
-    "app": {"core", "settings", "skins", "skinpicture", "platform", "gui", "gui/browser", "system"},
+    "app": {"core", "settings", "skins", "skinpicture", "platform", "gui", "system"},
+}
+# Single headers of a layer that another layer may include besides ALLOWED: a host's interface
+# that a module implements.
+INTERFACES = {
+    "browser": {"gui/webpane.h"},
 }
 # Generated headers that are not a folder of src/.
 GENERATED = {"communityaddresses.h", "kvversion.h"}
@@ -49,7 +58,7 @@ def target_folder(include, own):
 
 def main():
     src = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parents[2] / "src").resolve()
-    problems = []
+    problems = [f"layer {name!r} lives inside another layer's folder" for name in ALLOWED if "/" in name]
     files = sorted(p for p in src.rglob("*") if p.suffix in (".h", ".cpp"))
     if not files:
         problems.append(f"no sources under {src}")
@@ -62,7 +71,7 @@ def main():
             target = target_folder(include, own)
             if target is None or target == own:
                 continue
-            if target not in ALLOWED[own]:
+            if target not in ALLOWED[own] and include not in INTERFACES.get(own, ()):
                 problems.append(f"{path.relative_to(src)}: {own} must not include {include}")
     for line in problems:
         print(line)

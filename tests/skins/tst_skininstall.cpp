@@ -60,6 +60,7 @@ private slots:
     void neverOverwritesWhatIsThere();
     void folderThatCannotBeMade();
     void leftoversOfEndedRunsAreRemoved();
+    void longNameStillNumbered();
     void folderName_data();
     void folderName();
 
@@ -168,7 +169,7 @@ void TestSkinInstall::folderThatCannotBeMade()
     const QString folder = SkinInstaller::install(SkinArchive(skinArchive(QStringLiteral("Blue.wsz"), bitmap("blue"))),
                                                   skins, QStringLiteral("Blue"), &error);
     QVERIFY(folder.isEmpty());
-    QCOMPARE(error, Texts::folderFailed.arg(skins));
+    QCOMPARE(error, Texts::folderFailedBecause.arg(skins, Texts::reasonNotAFolder.arg(blocker)));
     QCOMPARE(contents(blocker), QByteArray("not a folder"));
 }
 
@@ -225,6 +226,24 @@ void TestSkinInstall::leftoversOfEndedRunsAreRemoved()
     QVERIFY(QFile::exists(outside + QStringLiteral("/keep")));
 }
 
+// A name as long as a file name may be (255 bytes): another skin of that name still gets a
+// numbered folder, shortened by whole characters, instead of "cannot write the skin folder".
+void TestSkinInstall::longNameStillNumbered()
+{
+    const QString skins = m_dir->filePath(QStringLiteral("Skins"));
+    const QString name(85, QChar(0x76AE)); // 皮, three bytes in UTF-8
+    QCOMPARE(QFile::encodeName(name).size(), 255);
+    QString error;
+    const QString first = SkinInstaller::install(SkinArchive(skinArchive(QStringLiteral("a.wsz"), bitmap("a"))), skins,
+                                                 name, &error);
+    QCOMPARE(first, QDir(skins).filePath(name));
+    const QString second = SkinInstaller::install(SkinArchive(skinArchive(QStringLiteral("b.wsz"), bitmap("b"))), skins,
+                                                  name, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(second, QDir(skins).filePath(name.left(83) + QStringLiteral(" (2)")));
+    QCOMPARE(contents(second + QStringLiteral("/main.bmp")), bitmap("b"));
+}
+
 void TestSkinInstall::folderName_data()
 {
     QTest::addColumn<QString>("download");
@@ -238,6 +257,11 @@ void TestSkinInstall::folderName_data()
     QTest::newRow("line breaks") << QStringLiteral("/d/Blue\n[audacious]\r\nshow_interface=FALSE\n.wsz")
                                  << QStringLiteral("Blue[audacious]show_interface=FALSE");
     QTest::newRow("only control characters") << QStringLiteral("/d/\n\t.wsz") << QStringLiteral("skin");
+    // Audacious takes a folder named like an archive for one and shows its default skin.
+    QTest::newRow("a skin zipped again") << QStringLiteral("/d/Blue.wsz.zip") << QStringLiteral("Blue");
+    QTest::newRow("archive endings in any case") << QStringLiteral("/d/Blue.TAR.BZ2.zip") << QStringLiteral("Blue");
+    QTest::newRow("a version is no archive") << QStringLiteral("/d/Blue.v2.zip") << QStringLiteral("Blue.v2");
+    QTest::newRow("only archive endings") << QStringLiteral("/d/.zip.wsz") << QStringLiteral("zip");
 }
 
 void TestSkinInstall::folderName()

@@ -135,7 +135,7 @@ void TestSkinQuirks::namesOfAFileOnDisk_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("shown");
     QTest::newRow("UTF-8") << QStringLiteral("/下载/蓝色.wsz").toUtf8() << QStringLiteral("/下载/蓝色.wsz");
-    QTest::newRow("GBK, as unzip and 7z leave it") << encoded("GBK", QStringLiteral("/tmp/蓝色经典.wsz"))
+    QTest::newRow("GBK, as 7z and bsdtar leave it") << encoded("GBK", QStringLiteral("/tmp/蓝色经典.wsz"))
                                                     << QStringLiteral("/tmp/蓝色经典.wsz");
     QTest::newRow("a GBK file in a UTF-8 folder")
         << QStringLiteral("/下载/").toUtf8() + encoded("GBK", QStringLiteral("皮肤合集.zip")) << QStringLiteral("/下载/皮肤合集.zip");

@@ -186,7 +186,9 @@ void TestSkinUseService::onePlayer_data()
         << QStringLiteral("running ") + folder;
     QTest::newRow("skin folder cannot be made")
         << FakePlayer::Running::No << true << false << true << false << false << false
-        << Texts::notInstalled.arg(QStringLiteral("Player"), Texts::folderFailed.arg(QStringLiteral("%1/blocked/Skins")))
+        << Texts::notInstalled.arg(QStringLiteral("Player"),
+                                   Texts::folderFailedBecause.arg(QStringLiteral("%1/blocked/Skins"),
+                                                                  Texts::reasonNotAFolder.arg(QStringLiteral("%1/blocked"))))
         << QString();
 }
 
@@ -240,7 +242,7 @@ void TestSkinUseService::onePlayerOfTwoFails()
     SkinUseService service({&broken, &absent, &working});
     const SkinUseReport report = service.useFile(m_skin);
     QVERIFY(report.anyPlayerGotIt);
-    QCOMPARE(report.lines, (QStringList{Texts::notInstalled.arg(QStringLiteral("Broken"), Texts::folderFailed.arg(broken.folder)),
+    QCOMPARE(report.lines, (QStringList{Texts::notInstalled.arg(QStringLiteral("Broken"), Texts::folderFailedBecause.arg(broken.folder, Texts::reasonNotAFolder.arg(blocker.fileName()))),
                                         Texts::selectedNextStart.arg(QStringLiteral("Player"))}));
     QVERIFY(!QFile::exists(absent.folder));
 }

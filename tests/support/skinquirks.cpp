@@ -268,6 +268,16 @@ QList<SkinQuirk> skinQuirks()
         quirks << q;
     }
     {
+        // What Debian's unzip 6.0 (no -O, C.UTF-8) leaves of a GBK 蓝色.wsz in a pack: each
+        // byte taken for code page 437 and written as ISO-8859-1, no valid UTF-8.
+        SkinQuirk q(QStringLiteral("unzipname"), QStringLiteral("the download's own name as unzip mangles GBK"),
+                    QByteArray("+\xc2+\xbd.wsz"), Verdict::Skin);
+        q.files = withFiles(refugee, {});
+        q.main = refugeeMain;
+        q.write = [](const QString &path) { return writeZip(path, zipped(refugee, {})); };
+        quirks << q;
+    }
+    {
         SkinQuirk q(QStringLiteral("packfolders"), QStringLiteral("a pack: two skin folders"), "皮肤合集.zip", Verdict::Pack);
         q.skins = {QStringLiteral("Debian"), QStringLiteral("Refugee")};
         q.files = withFiles(debian, {});
@@ -423,5 +433,8 @@ QList<SkinQuirk> skinQuirks()
         };
         quirks << q;
     }
+    // Every case that installs is shown in the players.
+    for (SkinQuirk &quirk : quirks)
+        quirk.players = quirk.verdict == Verdict::Skin || quirk.verdict == Verdict::Pack;
     return quirks;
 }

@@ -33,7 +33,7 @@ struct SkinQuirk
     QStringList files;    // the files installed for the (first) skin, sorted; empty: not checked
     QByteArray main;      // the main picture that must win, as stored
     QStringList completed; // what Audacious must get from its default skin
-    bool players = false; // shown in the real players
+    bool players = false; // shown in the real players: every case that installs
 };
 
 QList<SkinQuirk> skinQuirks();
