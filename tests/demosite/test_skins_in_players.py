@@ -5,8 +5,8 @@ skin folder and chosen in the player's settings is loaded without complaint and 
 main picture. A skin that Debian's Audacious ships, zipped, is the harness's positive
 control; a main window compared with another skin's picture is its negative one.
 
-Needs the display and session bus of scripts/test. Prints how long each player took to map
-its window.
+Needs a display and session bus: CTest gives the test its own. Prints how long each player
+took to map its window.
 """
 import os
 import shutil

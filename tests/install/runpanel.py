@@ -75,7 +75,7 @@ def main():
     args = parser.parse_args()
 
     if not os.environ.get("DISPLAY"):
-        fail("no DISPLAY: run under scripts/test")
+        fail("no DISPLAY: run through ctest, which gives each test a display of its own")
     title = mht_title(args.error_page)
 
     session = tempfile.mkdtemp(prefix="kvinstall-run.")
