@@ -13,10 +13,11 @@ class SkinArchive;
 
 // Puts a skin into a player's skin folder as a folder of its own. It is unpacked beside its
 // place and renamed into it, so a failure leaves nothing half-made; the same skin again
-// reuses its folder, another skin of the same name gets a numbered one, and nothing that is
-// already there is ever overwritten. Every file and folder is on disk before the skin's folder
-// comes into view, and the rename itself before install() returns: a crash at any moment leaves
-// the skin whole or absent, never a skin that a player's settings select with empty files.
+// (the same files), whatever its name, reuses its folder, another skin of the same name gets
+// a numbered one, and nothing that is already there is ever overwritten. Every file and folder
+// is on disk before the skin's folder comes into view, and the rename itself before install()
+// returns: a crash at any moment leaves the skin whole or absent, never a skin that a player's
+// settings select with empty files.
 class SkinInstaller
 {
 public:
