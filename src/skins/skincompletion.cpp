@@ -43,9 +43,10 @@ bool isPicture(const QString &path)
 
 } // namespace
 
-SkinCompletion::SkinCompletion(QStringList required, QString defaultSkin)
+SkinCompletion::SkinCompletion(QStringList required, QString defaultSkin, const FileCalls &calls)
     : m_required(std::move(required))
     , m_defaultSkin(std::move(defaultSkin))
+    , m_calls(calls)
 {
 }
 
@@ -76,7 +77,8 @@ SkinCompletion::Outcome SkinCompletion::complete(const QString &folder, QStringL
             return Outcome::WriteFailed;
     }
     // Written as whole as the unpacked files, and on disk before the skin is put in place.
-    FolderTree tree(UniqueFd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), FileOwner());
+    FolderTree tree(UniqueFd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), FileOwner(),
+                    0755, m_calls);
     if (!tree.isOpen())
         return Outcome::WriteFailed;
     for (const auto &[from, name] : std::as_const(copies)) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "system/atomicfile.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,8 +14,9 @@ namespace kv {
 class SkinCompletion
 {
 public:
-    // required: the pictures' base names ("cbuttons"); "numbers|nums_ex" for either.
-    SkinCompletion(QStringList required, QString defaultSkin);
+    // required: the pictures' base names ("cbuttons"); "numbers|nums_ex" for either. calls:
+    // the writes' system calls.
+    SkinCompletion(QStringList required, QString defaultSkin, const FileCalls &calls = FileCalls::real());
 
     enum class Outcome {
         Complete,     // nothing lacked, or all of it added (on disk)
@@ -26,6 +29,7 @@ public:
 private:
     QStringList m_required;
     QString m_defaultSkin;
+    const FileCalls &m_calls;
 };
 
 } // namespace kv

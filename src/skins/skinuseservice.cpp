@@ -128,7 +128,7 @@ QString SkinUseService::useWith(MediaPlayer &player, const SkinInspection &inspe
                                                               : SkinInstaller::folderName(inspection.path);
         // What the player cannot show without, taken from its own default skin as Winamp
         // took it from its base skin; a skin it cannot show is not installed for it.
-        const SkinCompletion completion(player.requiredPictures(), player.defaultSkinFolder());
+        const SkinCompletion completion(player.requiredPictures(), player.defaultSkinFolder(), m_calls);
         QStringList completed;
         bool completable = true;
         QString folder = SkinInstaller::install(

@@ -8,14 +8,19 @@
 #include "skins/texts.h"
 #include "skins/vlcplayer.h"
 #include "scopedenvironment.h"
+#include "system/atomicfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using kv::SkinUseReport;
 using kv::SkinUseService;
@@ -87,9 +92,58 @@ public:
     QString defaultSkin;
 };
 
+// The system calls of the skin's writes, one kind of them failing for the files or folders
+// whose path matches, as a failing disk (or a full quota seen only at close) does.
+class FailingCalls : public kv::FileCalls
+{
+public:
+    enum class Step { Write, FileFlush, Close, FolderFlush };
+
+    FailingCalls(Step step, const QString &path, int error)
+        : m_step(step), m_path(path), m_error(error)
+    {
+    }
+    ssize_t write(int fd, const char *data, size_t size) const override
+    {
+        return hits(Step::Write, fd) ? fail() : FileCalls::write(fd, data, size);
+    }
+    int fsync(int fd) const override
+    {
+        return hits(Step::FileFlush, fd) || hits(Step::FolderFlush, fd) ? fail() : FileCalls::fsync(fd);
+    }
+    int close(int fd) const override
+    {
+        const bool hit = hits(Step::Close, fd);
+        const int result = FileCalls::close(fd);
+        return hit ? fail() : result;
+    }
+    int failures() const { return m_failures; }
+
+private:
+    bool hits(Step step, int fd) const
+    {
+        struct stat st {};
+        if (step != m_step || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) != (step == Step::FolderFlush))
+            return false;
+        return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget().contains(m_path);
+    }
+    int fail() const
+    {
+        ++m_failures;
+        errno = m_error;
+        return -1;
+    }
+
+    Step m_step;
+    QRegularExpression m_path;
+    int m_error;
+    mutable int m_failures = 0;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(FakePlayer::Running)
+Q_DECLARE_METATYPE(FailingCalls::Step)
 Q_DECLARE_METATYPE(QList<ZipEntry>)
 
 class TestSkinUseService : public QObject
@@ -115,6 +169,8 @@ private slots:
     void earlySkinIsCompletedFromThePlayersDefault_data();
     void earlySkinIsCompletedFromThePlayersDefault();
     void usedFromWhatWasChecked();
+    void failedFlushLeavesNothing_data();
+    void failedFlushLeavesNothing();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -554,6 +610,63 @@ void TestSkinUseService::usedFromWhatWasChecked()
     QFile main(player.folder + QStringLiteral("/Blue/main.bmp"));
     QVERIFY(main.open(QIODevice::ReadOnly));
     QCOMPARE(main.readAll(), bitmap("main window"));
+}
+
+void TestSkinUseService::failedFlushLeavesNothing_data()
+{
+    QTest::addColumn<QString>("quirk");
+    QTest::addColumn<FailingCalls::Step>("step");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("reason");
+    using Step = FailingCalls::Step;
+    QTest::newRow("a skin file cannot be written: disk full")
+        << QString() << Step::Write << QStringLiteral("/main\\.bmp$") << ENOSPC << Texts::reasonNoSpace;
+    QTest::newRow("a skin file's flush to disk fails")
+        << QString() << Step::FileFlush << QStringLiteral("/main\\.bmp$") << EIO << Texts::reasonDiskError;
+    QTest::newRow("a skin file's flush to disk fails: disk full")
+        << QString() << Step::FileFlush << QStringLiteral("/pledit\\.txt$") << ENOSPC << Texts::reasonNoSpace;
+    QTest::newRow("a skin file's close fails: quota")
+        << QString() << Step::Close << QStringLiteral("/pledit\\.txt$") << EDQUOT << Texts::reasonQuota;
+    QTest::newRow("the unpacked folder's flush fails")
+        << QString() << Step::FolderFlush << QStringLiteral("/\\.kvvelmoria-%1-[^/]+$") << EIO << Texts::reasonDiskError;
+    QTest::newRow("the skins folder's flush after the rename fails")
+        << QString() << Step::FolderFlush << QStringLiteral("/Skins$") << EIO << Texts::reasonDiskError;
+    QTest::newRow("a picture completed from the default skin: its flush fails")
+        << QStringLiteral("early") << Step::FileFlush << QStringLiteral("/cbuttons\\.png$") << EIO << Texts::reasonDiskError;
+}
+
+// A skin whose files or place may not be on disk is not put in view, nor chosen: a crash
+// afterwards would leave the player's settings on a skin of empty files.
+void TestSkinUseService::failedFlushLeavesNothing()
+{
+    QFETCH(QString, quirk);
+    QFETCH(FailingCalls::Step, step);
+    QFETCH(QString, path);
+    QFETCH(int, error);
+    QFETCH(QString, reason);
+    QString skin = m_skin;
+    FakePlayer player;
+    player.folder = m_dir->filePath(QStringLiteral("Skins"));
+    if (!quirk.isEmpty()) {
+        skin = writeQuirk(*m_dir, quirkNamed(quirk));
+        QVERIFY(!skin.isEmpty());
+        player.required = kv::AudaciousPlayer().requiredPictures();
+        player.defaultSkin = QStringLiteral("/usr/share/audacious/Skins/Default");
+    }
+    const FailingCalls calls(step, path.arg(::getpid()), error);
+    SkinUseService service({&player}, {}, calls);
+    const SkinUseReport report = service.useFile(skin);
+    QVERIFY2(calls.failures() > 0, "the failing call was made");
+    QVERIFY(!report.anyPlayerGotIt);
+    QVERIFY(!report.anyPlayerSelected);
+    QCOMPARE(report.lines, QStringList{Texts::notInstalled.arg(QStringLiteral("Player"),
+                                                               Texts::folderFailedBecause.arg(player.folder, reason))});
+    QCOMPARE(player.calls, QStringList());
+    QCOMPARE(QDir(player.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList());
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral(".kvvelmoria-*")}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSkinUseService)
