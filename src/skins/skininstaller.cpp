@@ -141,8 +141,13 @@ void removeLeftovers(const QString &folder)
 }
 
 // Where a skin is unpacked before it is renamed into the skins folder: beside it, on the same
-// file system, so that no player lists a half-made skin; in it (hidden) when the folder is a
-// file system of its own.
+// file system, so that no player lists a half-made skin. A dot in front does not hide a folder
+// from every player: Audacious 4.2 (GTK and Qt mode alike) lists every folder in its skin
+// folder, dot folders and empty ones included, though none beside it; Qmmp 1.6 skips dot
+// folders. Only when the skins folder is a file system of its own (or its parent is not ours
+// to write) is the skin unpacked in it, where Audacious lists the hidden folder for as long
+// as the unpacking lasts (a killed run's until the next run removes it): no other place
+// can be renamed into it.
 QString stagingFolder(const QString &skinsFolder)
 {
     const QString parent = QFileInfo(skinsFolder).absolutePath();
@@ -226,9 +231,9 @@ QString SkinInstaller::install(const SkinArchive &archive, int skin, const QStri
     removeLeftovers(staging);
     if (staging != realFolder)
         removeLeftovers(realFolder);
-    // Hidden as well, so that a player listing the folder meanwhile does not offer it; the
-    // runner's own and closed to everyone else while it is filled, so that nothing can be
-    // swapped in.
+    // Hidden as well, for the players that skip dot folders (Qmmp) should it be in the skins
+    // folder; the runner's own and closed to everyone else while it is filled, so that nothing
+    // can be swapped in.
     QTemporaryDir unpacked(QDir(staging).filePath(runPrefix() + QStringLiteral("XXXXXX")));
     if (!unpacked.isValid())
         return {};
