@@ -3,6 +3,7 @@
 // session bus: whether each is installed and running, a skin shown at once by a running
 // Audacious in both its modes, the players restarted on the user's word, and kvvelmoria
 // --use-skin followed by a real Audacious that comes up with the skin.
+#include "qmmpturn.h"
 #include "skinzip.h"
 #include "testbus.h"
 #include "skins/audaciousplayer.h"
@@ -131,7 +132,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_home;
     QString m_connection;
     std::vector<std::unique_ptr<QProcess>> m_players;
-    int m_qmmpTurn = -1;
+    std::unique_ptr<QmmpTurn> m_qmmpTurn;
 };
 
 void TestRealPlayers::initTestCase()
@@ -172,44 +173,16 @@ void TestRealPlayers::cleanup()
     }
     m_players.clear();
     endStrayPlayers();
-    if (m_qmmpTurn >= 0)
-        ::close(m_qmmpTurn);
-    m_qmmpTurn = -1;
+    m_qmmpTurn.reset();
 }
 
-// Qmmp is one instance per user of the machine, whatever the home (/tmp/qmmp.sock.<uid>):
-// tests that run one take turns, with the same lock beside it as tools/paneldriver/players.py.
+// Qmmp is one instance per user of the machine: tests that run one take turns.
 bool TestRealPlayers::takeQmmpTurn()
 {
-    const QByteArray path = "/tmp/kvvelmoria-qmmp." + QByteArray::number(::getuid()) + ".lock";
-    m_qmmpTurn = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_qmmpTurn < 0)
-        return false;
-    QDeadlineTimer deadline(120000);
-    while (::flock(m_qmmpTurn, LOCK_EX | LOCK_NB) != 0) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(200);
-    }
-    // A Qmmp of this user that takes no turns (started by hand, or by a test elsewhere) holds
-    // the socket: ours would hand it our start and end.
-    const QByteArray socketPath = "/tmp/qmmp.sock." + QByteArray::number(::getuid());
-    auto socketLive = [&socketPath] {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        qstrncpy(address.sun_path, socketPath.constData(), sizeof address.sun_path);
-        const bool live = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        return live;
-    };
-    while (socketLive()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(200);
-    }
-    return true;
+    m_qmmpTurn = std::make_unique<QmmpTurn>();
+    if (!m_qmmpTurn->held())
+        qWarning("%s", qPrintable(m_qmmpTurn->problem()));
+    return m_qmmpTurn->held();
 }
 
 // A restart starts the player anew, detached from this test: found by its home and ended.
@@ -670,6 +643,7 @@ void TestRealPlayers::doubledSettingsReachThePlayers()
              m_home->filePath(QStringLiteral(".local/share/audacious/Skins/Refugee")));
     stopAudacious(*m_players.back());
 
+    QVERIFY(takeQmmpTurn());
     auto qmmp = std::make_unique<QProcess>();
     qmmp->setProcessEnvironment(playerEnvironment());
     qmmp->setStandardOutputFile(QProcess::nullDevice());

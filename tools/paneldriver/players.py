@@ -369,7 +369,7 @@ class Qmmp(Player):
 
     def _take_turn(self):
         # Beside Qmmp's own socket, whatever TMPDIR says: every test of this user that runs a
-        # Qmmp (tests/skins/tst_realplayers too) takes the same turn.
+        # Qmmp (the C++ tests through tests/support/qmmpturn.h too) takes the same turn.
         self.lock = open(f"/tmp/kvvelmoria-qmmp.{os.getuid()}.lock", "w")
 
         def locked():
