@@ -15,11 +15,12 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
-#include <QProgressDialog>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 
 #include <limits>
+#include <thread>
 
 namespace kv {
 
@@ -109,33 +110,85 @@ QPixmap packPreview(const QList<FoundSkin> &skins, qreal zoom, const QWidget *wi
     return pixmap;
 }
 
-QMessageBox *skinResultNotice(QWidget *parent)
+// Qt breaks Chinese text between any two characters: a word joiner between the characters
+// of a phrase keeps it whole, so lines break only after its punctuation or at a space, and
+// a player's menu name in 「」 stays whole, its spaces made no-break ones (Qt breaks at a
+// space whatever joins it).
+QString unbrokenPhrases(const QString &text)
 {
-    auto *box = new QMessageBox(QMessageBox::Information, BrowserTexts::skinResultTitle, BrowserTexts::skinUnderWay,
-                                QMessageBox::Ok, parent);
-    box->setObjectName(QStringLiteral("skinResult"));
+    static const QString breaksAfter = QStringLiteral("，。；：、！？）」\n");
+    QString result;
+    result.reserve(text.size() * 2);
+    bool inName = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar here = text[i];
+        result += inName && here == QLatin1Char(' ') ? QChar(0x00A0) : here;
+        if (here == QChar(0x300C))
+            inName = true;
+        else if (here == QChar(0x300D))
+            inName = false;
+        if (i + 1 == text.size())
+            break;
+        const QChar next = text[i + 1];
+        const bool latin = here.unicode() < 0x80 && next.unicode() < 0x80;
+        const bool joined = inName ? here != QLatin1Char('\n')
+                                   : !latin && !here.isSpace() && !next.isSpace() && !breaksAfter.contains(here);
+        if (joined && !next.isLowSurrogate())
+            result += QChar(0x2060);
+    }
+    return result;
+}
+
+QMessageBox *skinNotice(QWidget *parent, const QString &name, const QString &text)
+{
+    auto *box = new QMessageBox(QMessageBox::Information, BrowserTexts::skinResultTitle, text, QMessageBox::Ok, parent);
+    box->setObjectName(name);
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     return box;
 }
 
+QMessageBox *skinResultNotice(QWidget *parent)
+{
+    return skinNotice(parent, QStringLiteral("skinResult"), BrowserTexts::skinUnderWay);
+}
+
+// A restart is done only on the click of its button, never as part of using the skin.
+void offerRestarts(QMessageBox *box, const QStringList &players, SkinUse *skins, const QPointer<QWidget> &owner)
+{
+    for (const QString &player : players) {
+        QPushButton *restart = box->addButton(BrowserTexts::restartPlayerLabel.arg(player), QMessageBox::ActionRole);
+        QObject::connect(restart, &QPushButton::clicked, box, [skins, player, owner] {
+            // Bounded, but seconds long: the window goes on meanwhile.
+            std::thread([skins, player, owner] {
+                const QString line = skins->restart(player);
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [owner, line] { skinNotice(owner, QStringLiteral("restartResult"), unbrokenPhrases(line))->show(); },
+                    Qt::QueuedConnection);
+            }).detach();
+        });
+    }
+}
+
 // The notice says at once that the work is under way and gives the players' answer when it
-// is there; the window goes on meanwhile. Closed before, the answer comes in a notice of its
-// own.
+// is there, one paragraph per player with space between them; the window goes on
+// meanwhile. Closed before, the answer comes in a notice of its own.
 void useSkin(QWidget *parent, SkinUse *skins, const SkinInspection &skin)
 {
     QMessageBox *box = skinResultNotice(parent);
     box->show();
-    skins->useInBackground(skin, [notice = QPointer<QMessageBox>(box),
+    skins->useInBackground(skin, [skins, notice = QPointer<QMessageBox>(box),
                                   owner = QPointer<QWidget>(parent)](const SkinUseReport &report) {
         // On the skin support's thread: the notice is touched on the window's own.
         QMetaObject::invokeMethod(
             qApp,
-            [notice, owner, report] {
+            [skins, notice, owner, report] {
                 QMessageBox *shown = notice ? notice.data() : skinResultNotice(owner);
                 shown->setIcon(report.anyPlayerGotIt ? QMessageBox::Information : QMessageBox::Warning);
-                shown->setText(report.lines.join(QLatin1Char('\n')));
+                shown->setText(unbrokenPhrases(report.lines.join(QStringLiteral("\n\n"))));
+                offerRestarts(shown, report.restartOffers, skins, owner);
                 shown->show();
             },
             Qt::QueuedConnection);

@@ -40,6 +40,8 @@ inline QString skinPackNote(int count)
                           "并选用第一个。").arg(count);
 }
 inline const QString skinResultTitle = QStringLiteral("使用皮肤");
+// A running player restarted on the user's word, to show the skin now; %1 is its name.
+inline const QString restartPlayerLabel = QStringLiteral("立即重新启动 %1");
 // While the players get the skin; the same notice then gives their answer.
 inline const QString skinUnderWay = QStringLiteral("正在把皮肤交给播放器，请稍候……");
 inline const QString failedTitle = QStringLiteral("下载失败");

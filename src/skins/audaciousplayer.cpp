@@ -8,16 +8,52 @@
 #include "system/regularfile.h"
 #include "system/userhome.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QList>
+#include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
+
+#include <signal.h>
+#include <sys/types.h>
 
 namespace kv {
 
 namespace {
 
 const QString busName = QStringLiteral("org.atheme.audacious");
+
+BusReply ask(const std::string &method, std::vector<BusValue> arguments = {})
+{
+    const std::string name = busName.toStdString();
+    return SessionBus::call({name, "/org/atheme/audacious", name, method, std::move(arguments)});
+}
+
+// Whether a plugin is on; nothing when this Audacious has no such plugin (the other mode's)
+// or did not answer.
+std::optional<bool> pluginEnabled(const std::string &plugin)
+{
+    const BusReply reply = ask("PluginIsEnabled", {plugin});
+    return reply.answered() ? reply.firstBool() : std::nullopt;
+}
+
+bool enablePlugin(const std::string &plugin, bool on)
+{
+    return ask("PluginEnable", {plugin, on}).answered();
+}
+
+// Gone, or ended and waiting for its parent to notice.
+bool processEnded(pid_t pid)
+{
+    QByteArray stat;
+    if (::kill(pid, 0) != 0
+        || RegularFile::read(QStringLiteral("/proc/%1/stat").arg(pid), 4096, &stat) != RegularFile::Status::Ok)
+        return true;
+    const int end = stat.lastIndexOf(')');
+    return end >= 0 && stat.mid(end + 2, 1) == "Z";
+}
 
 // Below a base folder; nothing at all without one, never a folder at the root of the file system.
 QString below(const QString &base, const QString &path)
@@ -78,8 +114,22 @@ QString AudaciousPlayer::skinsFolder() const
     return below(UserHome::dataHome(), QStringLiteral("/audacious/Skins"));
 }
 
+std::optional<AudaciousPlayer::Interface> AudaciousPlayer::runningInterface()
+{
+    if (const std::optional<bool> classic = pluginEnabled("skins"))
+        return Interface{false, *classic};
+    if (const std::optional<bool> classic = pluginEnabled("skins-qt"))
+        return Interface{true, *classic};
+    return std::nullopt;
+}
+
 bool AudaciousPlayer::showsSkins() const
 {
+    // A running Audacious writes its plugin registry only when it ends: ours is asked instead.
+    if (busOwnerIsOurs().value_or(false)) {
+        if (const std::optional<Interface> interface = runningInterface())
+            return interface->classic;
+    }
     // Audacious keeps which interface plugin is on in its plugin registry: blocks that start
     // with "iface <plugin path>" and hold "enabled 1" for the one in use. The classic
     // interface is skins.so (GTK) or skins-qt.so. Never started: its default, not classic.
@@ -119,13 +169,85 @@ MediaPlayer::Told AudaciousPlayer::selectInRunningPlayer(const QString &skinFold
                                              "ConfigSet", {std::string("skins"), std::string("skin"),
                                                            SessionBus::toWire(skinFolder)}});
     error->clear();
-    if (reply.answered())
-        return Told::Chosen;
     // Sent and not answered: a player that wakes carries it out.
     if (reply.outcome == BusReply::Outcome::Unanswered)
         return Told::MayFollow;
+    if (!reply.answered()) {
+        *error = SkinTexts::playerNoAnswer.arg(name());
+        return Told::Failed;
+    }
+    // The new skin alone changes nothing on screen: the classic interface shows it once it
+    // is made anew, by turning the other interface on and the classic one on again. Turning
+    // the classic one off instead would end Audacious.
+    const std::optional<Interface> interface = runningInterface();
+    if (!interface || !interface->classic)
+        return Told::Chosen;
+    const std::string other = interface->qt ? "qtui" : "gtkui";
+    const std::string classic = interface->qt ? "skins-qt" : "skins";
+    // In Qt mode Audacious crashes when its last window goes while nothing else holds its
+    // Qt side; its tray icon does, for the moment of the switch.
+    const std::string guard = "statusicon-qt";
+    bool guardWasOn = false;
+    if (interface->qt) {
+        const std::optional<bool> on = pluginEnabled(guard);
+        if (!on || (!*on && (!enablePlugin(guard, true) || !pluginEnabled(guard).value_or(false))))
+            return Told::Chosen;
+        guardWasOn = *on;
+    }
+    const bool switched = enablePlugin(other, true) && enablePlugin(classic, true);
+    if (interface->qt && !guardWasOn)
+        enablePlugin(guard, false);
+    if (switched && pluginEnabled(classic).value_or(false)
+        && ask("ConfigGet", {std::string("skins"), std::string("skin")}).firstString()
+               == SessionBus::toWire(skinFolder))
+        return Told::Shown;
+    // Chosen, and kept for its next start, but its windows may be left as they were.
     *error = SkinTexts::playerNoAnswer.arg(name());
     return Told::Failed;
+}
+
+bool AudaciousPlayer::canRestart() const
+{
+    // Only the Audacious of our settings on our bus can be ended and waited for.
+    return busOwnerIsOurs().value_or(false);
+}
+
+bool AudaciousPlayer::restart(QString *error)
+{
+    *error = SkinTexts::playerNoAnswer.arg(name());
+    const std::optional<Interface> interface = runningInterface();
+    const std::optional<std::string> status = ask("Status").firstString();
+    if (!interface || !status)
+        return false;
+    // It keeps its playlist and the place in the song itself; -p plays on where it was.
+    QStringList arguments;
+    if (interface->qt)
+        arguments << QStringLiteral("-Q");
+    if (*status == "playing")
+        arguments << QStringLiteral("-p");
+    // It writes its settings and playlists as it ends, after it has left the bus: the new
+    // one starts once the process has gone.
+    const pid_t old = pid_t(SessionBus::ownerProcess(busName).value_or(0));
+    if (old <= 0 || !ask("Quit").answered())
+        return false;
+    QDeadlineTimer deadline(m_restartTimeoutMs);
+    while (!processEnded(old)) {
+        if (deadline.hasExpired()) {
+            *error = SkinTexts::notEnded.arg(name());
+            return false;
+        }
+        QThread::msleep(20);
+    }
+    *error = SkinTexts::notStarted.arg(name());
+    if (!QProcess::startDetached(QStringLiteral("audacious"), arguments))
+        return false;
+    while (!SessionBus::nameHasOwner(busName).value_or(false)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    error->clear();
+    return true;
 }
 
 QString AudaciousPlayer::skinListHint() const

@@ -19,6 +19,8 @@ public:
     bool showsSkins() const override;
     bool selectInSettings(const QString &skinFolder, QString *error) override;
     Told selectInRunningPlayer(const QString &skinFolder, QString *error) override;
+    bool canRestart() const override;
+    bool restart(QString *error) override;
     QString skinListHint() const override;
     QString classicInterfaceHint() const override;
     QStringList requiredPictures() const override;
@@ -26,7 +28,19 @@ public:
 
     QString configFolder() const;
 
+    // The interface a running Audacious uses, as it answers on its bus. It runs in GTK mode
+    // (Debian's default) or in Qt mode (-Q, or use_qt in its config), each with its own pair
+    // of interfaces: the classic one and the other.
+    struct Interface
+    {
+        bool qt = false;
+        bool classic = false;
+    };
+    static std::optional<Interface> runningInterface();
+
 private:
+    // How long a restart waits for the player to end and to be back.
+    int m_restartTimeoutMs = 10000;
     std::optional<bool> busOwnerIsOurs() const;
 };
 

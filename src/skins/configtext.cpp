@@ -18,10 +18,20 @@ namespace {
 
 constexpr qint64 maxSettingsSize = 8 * 1024 * 1024;
 
+// The header of a section, without what follows it: VLC's vlcrc writes "[core] # core program".
+QByteArray sectionHeader(const QByteArray &line)
+{
+    QByteArray trimmed = line.trimmed();
+    const qsizetype close = trimmed.indexOf(']');
+    if (!trimmed.startsWith('[') || close < 0)
+        return {};
+    const QByteArray rest = trimmed.mid(close + 1).trimmed();
+    return rest.isEmpty() || rest.startsWith('#') ? trimmed.left(close + 1) : QByteArray();
+}
+
 bool isSectionLine(const QByteArray &line)
 {
-    const QByteArray trimmed = line.trimmed();
-    return trimmed.startsWith('[') && trimmed.endsWith(']');
+    return !sectionHeader(line).isEmpty();
 }
 
 bool isKeyLine(const QByteArray &line, const QByteArray &key)
@@ -50,7 +60,7 @@ QByteArray ConfigText::withValue(const QByteArray &text, const QByteArray &secti
     int lastSectionEnd = -1;
     int found = -1;
     for (int i = 0; i < lines.size(); ++i) {
-        if (lines[i].trimmed() != header)
+        if (sectionHeader(lines[i]) != header)
             continue;
         int end = i + 1;
         while (end < lines.size() && !isSectionLine(lines[end]))
@@ -90,7 +100,7 @@ QByteArray ConfigText::valueOf(const QByteArray &text, const QByteArray &section
     QByteArray value;
     for (const QByteArray &line : text.split('\n')) {
         if (isSectionLine(line))
-            inSection = line.trimmed() == header;
+            inSection = sectionHeader(line) == header;
         else if (inSection && isKeyLine(line, key))
             value = line.mid(line.indexOf('=') + 1).trimmed();
     }

@@ -18,19 +18,37 @@ public:
     // Running for this user's settings: a running player writes its settings when it ends.
     virtual bool isRunning() const = 0;
     virtual QString skinsFolder() const = 0;
+    // What the player reads, made from a skin installed into skinsFolder(): the path to
+    // choose, or empty with *error set. Most players read the folder itself.
+    virtual QString forPlayer(const QString &folder, QString *error)
+    {
+        error->clear();
+        return folder;
+    }
     // Whether the player's present interface shows skins at all.
     virtual bool showsSkins() const = 0;
     // Chooses the skin in the settings file of a player that is not running.
     virtual bool selectInSettings(const QString &skinFolder, QString *error) = 0;
     // How telling a running player ended.
     enum class Told {
-        Chosen,      // it took the skin
+        Shown,       // it took the skin and shows it on its windows now
+        Chosen,      // it took the skin, and shows it at its next start
         NoWay,       // it has no way to be told
         Failed,      // it was not told, or refused (*error says why)
         MayFollow,   // asked, with no answer in time: it may still take it when it answers again
     };
     // Chooses the skin through a running player.
     virtual Told selectInRunningPlayer(const QString &skinFolder, QString *error) = 0;
+    // Whether the running player can be ended and started again by restart(), to show a skin
+    // chosen for its next start.
+    virtual bool canRestart() const { return false; }
+    // Ends the running player and starts it again with its own state (its playlist, the
+    // place in the song, playing again if it played). Only ever on the user's word.
+    virtual bool restart(QString *error)
+    {
+        error->clear();
+        return false;
+    }
     // Where in the player the user picks a skin, and how to turn its classic interface on,
     // in its own Chinese menu names.
     virtual QString skinListHint() const = 0;

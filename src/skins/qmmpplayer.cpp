@@ -7,8 +7,11 @@
 #include "system/regularfile.h"
 #include "system/userhome.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 namespace kv {
 
@@ -73,10 +76,51 @@ bool QmmpPlayer::selectInSettings(const QString &skinFolder, QString *error)
                                 ConfigText::settingsString(skinFolder), error);
 }
 
-MediaPlayer::Told QmmpPlayer::selectInRunningPlayer(const QString &, QString *error)
+MediaPlayer::Told QmmpPlayer::selectInRunningPlayer(const QString &skinFolder, QString *error)
 {
+    // Nothing tells a running Qmmp to change its skin, but it keeps a skin_path written
+    // meanwhile when it ends, and shows it at its next start.
+    return selectInSettings(skinFolder, error) ? Told::Chosen : Told::Failed;
+}
+
+bool QmmpPlayer::canRestart() const
+{
+    return isRunning();
+}
+
+bool QmmpPlayer::restart(QString *error)
+{
+    // Its own quit command, through its instance socket: it saves its settings and playlist,
+    // which it does not on a signal.
+    QProcess quit;
+    quit.setStandardInputFile(QProcess::nullDevice());
+    quit.setStandardOutputFile(QProcess::nullDevice());
+    quit.setStandardErrorFile(QProcess::nullDevice());
+    quit.start(QStringLiteral("qmmp"), {QStringLiteral("--no-start"), QStringLiteral("--quit")});
+    QDeadlineTimer deadline(m_restartTimeoutMs);
+    if (!quit.waitForFinished(int(deadline.remainingTime()))) {
+        quit.kill();
+        quit.waitForFinished(1000);
+        *error = SkinTexts::notEnded.arg(name());
+        return false;
+    }
+    while (isRunning()) {
+        if (deadline.hasExpired()) {
+            *error = SkinTexts::notEnded.arg(name());
+            return false;
+        }
+        QThread::msleep(20);
+    }
+    *error = SkinTexts::notStarted.arg(name());
+    if (!QProcess::startDetached(QStringLiteral("qmmp"), {}))
+        return false;
+    while (!isRunning()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
     error->clear();
-    return Told::NoWay;
+    return true;
 }
 
 QString QmmpPlayer::skinListHint() const

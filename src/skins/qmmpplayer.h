@@ -17,10 +17,16 @@ public:
     bool showsSkins() const override;
     bool selectInSettings(const QString &skinFolder, QString *error) override;
     Told selectInRunningPlayer(const QString &skinFolder, QString *error) override;
+    bool canRestart() const override;
+    bool restart(QString *error) override;
     QString skinListHint() const override;
     QString classicInterfaceHint() const override;
 
     QString settingsFile() const;
+
+private:
+    // How long a restart waits for the player to end and to be back.
+    int m_restartTimeoutMs = 10000;
 };
 
 } // namespace kv

@@ -236,6 +236,15 @@ QString SkinInstaller::install(const SkinArchive &archive, int skin, const QStri
     AtomicFile::giveTo(unpackedFd.get(), owner);
     // Readable by the players like any folder the user made.
     ::fchmod(unpackedFd.get(), 0755);
+    // The same skin downloaded again under another name ("skin (1).wsz") is the skin already
+    // there: its folder is used, whatever its name, and no copy piles up in the players' lists.
+    const QFileInfoList existing = QDir(realFolder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &present : existing) {
+        if (!present.isSymLink() && sameContent(unpacked.path(), present.filePath())) {
+            error->clear();
+            return QDir(skinsFolder).filePath(present.fileName());
+        }
+    }
     for (int number = 1; number < 1000; ++number) {
         const QString candidateName = numbered(name, number);
         const QString candidate = QDir(skinsFolder).filePath(candidateName);
@@ -252,12 +261,6 @@ QString SkinInstaller::install(const SkinArchive &archive, int skin, const QStri
         }
         if (errno != EEXIST && errno != ENOTEMPTY)
             return {};
-        struct stat st {};
-        if (::fstatat(folder.get(), target.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)
-            && sameContent(unpacked.path(), QDir(realFolder).filePath(candidateName))) {
-            error->clear();
-            return candidate;
-        }
     }
     return {};
 }

@@ -11,8 +11,8 @@ class SkinArchive;
 
 // Puts a skin into a player's skin folder as a folder of its own. It is unpacked beside its
 // place and renamed into it, so a failure leaves nothing half-made; the same skin again
-// reuses its folder, another skin of the same name gets a numbered one, and nothing that is
-// already there is ever overwritten.
+// (the same files), whatever its name, reuses its folder, another skin of the same name gets
+// a numbered one, and nothing that is already there is ever overwritten.
 class SkinInstaller
 {
 public:

@@ -4,6 +4,7 @@
 #include "skins/audaciousplayer.h"
 #include "skins/qmmpplayer.h"
 #include "skins/skinuseservice.h"
+#include "skins/vlcplayer.h"
 
 #include <QFile>
 
@@ -16,13 +17,14 @@ class InstalledPlayersSkinUse : public SkinUseService
 {
 public:
     InstalledPlayersSkinUse()
-        : SkinUseService({&m_audacious, &m_qmmp})
+        : SkinUseService({&m_audacious, &m_qmmp, &m_vlc})
     {
     }
 
 private:
     AudaciousPlayer m_audacious;
     QmmpPlayer m_qmmp;
+    VlcPlayer m_vlc;
 };
 
 } // namespace

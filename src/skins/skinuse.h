@@ -58,6 +58,9 @@ struct SkinUseReport
     bool anyPlayerGotIt = false; // installed into at least one player
     QStringList lines;
     bool anyPlayerSelected = false; // chosen in at least one player
+    // The running players (by name) that got the skin for their next start and can be
+    // restarted now to show it: the notice offers each a button, never more.
+    QStringList restartOffers = {};
 };
 
 // Recognises downloaded skins and hands them to the media players that use classic skins.
@@ -78,6 +81,13 @@ public:
                                  std::function<void(const SkinUseReport &)> done) = 0;
     // Both at once, for a file used right away.
     SkinUseReport useFile(const QString &path);
+    // Restarts a player a report offered, on the user's word: one Chinese line saying how it
+    // went. Bounded like use().
+    virtual QString restart(const QString &player)
+    {
+        Q_UNUSED(player);
+        return {};
+    }
 };
 
 // The players installed on this machine (Audacious, Qmmp), found afresh on each use.

@@ -7,6 +7,8 @@
 #include "skins/texts.h"
 #include "system/sessionbus.h"
 
+#include <QDir>
+
 #include <atomic>
 #include <system_error>
 #include <thread>
@@ -67,9 +69,12 @@ SkinUseReport SkinUseService::use(const SkinInspection &inspection)
             continue;
         bool gotIt = false;
         bool selected = false;
-        report.lines << useWith(*player, inspection, &gotIt, &selected);
+        bool restartable = false;
+        report.lines << useWith(*player, inspection, &gotIt, &selected, &restartable);
         report.anyPlayerGotIt = report.anyPlayerGotIt || gotIt;
         report.anyPlayerSelected = report.anyPlayerSelected || selected;
+        if (restartable)
+            report.restartOffers << player->name();
     }
     if (report.lines.isEmpty())
         report.lines << SkinTexts::noPlayer;
@@ -79,28 +84,59 @@ SkinUseReport SkinUseService::use(const SkinInspection &inspection)
     return report;
 }
 
-QString SkinUseService::useWith(MediaPlayer &player, const SkinInspection &inspection, bool *gotIt, bool *selected)
+QString SkinUseService::restart(const QString &name)
+{
+    for (MediaPlayer *player : m_players) {
+        if (player->name() != name)
+            continue;
+        QString error;
+        if (player->isRunning() && player->restart(&error))
+            return SkinTexts::restarted.arg(name);
+        return SkinTexts::notRestarted.arg(name, error.isEmpty() ? SkinTexts::notEnded.arg(name) : error);
+    }
+    return {};
+}
+
+QString SkinUseService::displayPath(const QString &path)
+{
+    const QString home = QDir::homePath();
+    if (home.isEmpty() || home == QLatin1String("/"))
+        return path;
+    if (path == home)
+        return QStringLiteral("~");
+    if (path.startsWith(home + QLatin1Char('/')))
+        return QStringLiteral("~") + path.mid(home.size());
+    return path;
+}
+
+QString SkinUseService::useWith(MediaPlayer &player, const SkinInspection &inspection, bool *gotIt, bool *selected,
+                                bool *restartable)
 {
     const QString name = player.name();
     const SkinArchive &archive = *inspection.archive;
-    // One skin is named after the download; the skins of a pack after their own names.
     const bool pack = archive.skinCount() > 1;
     QString error;
     QString chosen;
     QString chosenNote;
     for (int skin = 0; skin < archive.skinCount(); ++skin) {
-        const QString folderName = pack ? SkinInstaller::folderNameOf(inspection.skins.value(skin).name)
-                                        : SkinInstaller::folderName(inspection.path);
+        // A skin is named after its own name where the archive gives one (its single folder
+        // inside), else after the download.
+        const QString ownName = inspection.skins.value(skin).name;
+        const QString folderName = pack || !ownName.isEmpty() ? SkinInstaller::folderNameOf(ownName)
+                                                              : SkinInstaller::folderName(inspection.path);
         // What the player cannot show without, taken from its own default skin as Winamp
         // took it from its base skin; a skin it cannot show is not installed for it.
         const SkinCompletion completion(player.requiredPictures(), player.defaultSkinFolder());
         QStringList completed;
         bool completable = true;
-        const QString folder = SkinInstaller::install(
+        QString folder = SkinInstaller::install(
             archive, skin, player.skinsFolder(), folderName, &error, [&](const QString &unpacked) {
                 completable = completion.complete(unpacked, &completed);
                 return completable;
             });
+        // Made into the form the player reads, where that is another.
+        if (!folder.isEmpty())
+            folder = player.forPlayer(folder, &error);
         if (skin > 0)
             continue;
         if (!completable)
@@ -114,33 +150,44 @@ QString SkinUseService::useWith(MediaPlayer &player, const SkinInspection &inspe
     // Installed is enough for the player to offer it.
     *gotIt = true;
     const QString folder = chosen;
+    const QString shown = displayPath(folder);
     QString line;
     if (player.isRunning()) {
         // A running player writes its settings when it ends: an edit of the file now would
-        // be lost, so the player itself is told, or the user is shown where to pick it.
-        // Its skin list, where it could be picked at once, exists only in the classic interface.
+        // be lost, unless the player keeps it, so the player itself is told where it can be.
         switch (player.selectInRunningPlayer(folder, &error)) {
+        case MediaPlayer::Told::Shown:
+            *selected = true;
+            line = SkinTexts::shownNow.arg(name);
+            break;
         case MediaPlayer::Told::Chosen:
             *selected = true;
-            line = player.showsSkins() ? SkinTexts::selectedRunning.arg(name, player.skinListHint())
-                                       : SkinTexts::selectedNextStart.arg(name);
+            line = SkinTexts::selectedRunning.arg(name);
+            // Only the classic interface shows it, after a restart too; its skin list, where
+            // it could be picked at once, exists only there.
+            if (player.showsSkins()) {
+                *restartable = player.canRestart();
+                if (*restartable)
+                    line += SkinTexts::restartOffer.arg(name);
+                line += SkinTexts::pickNow.arg(name, player.skinListHint());
+            }
             break;
         case MediaPlayer::Told::NoWay:
-            line = SkinTexts::installedOnly.arg(name, folder, player.skinListHint());
+            line = SkinTexts::installedOnly.arg(name, shown, player.skinListHint());
             break;
         case MediaPlayer::Told::Failed:
-            line = SkinTexts::notSelected.arg(name, folder, error);
+            line = SkinTexts::notSelected.arg(name, shown, error);
             break;
         case MediaPlayer::Told::MayFollow:
             // Not "not selected": the call went out, and a player that wakes carries it out.
-            line = SkinTexts::mayFollow.arg(name, folder);
+            line = SkinTexts::mayFollow.arg(name, shown);
             break;
         }
     } else if (player.selectInSettings(folder, &error)) {
         *selected = true;
         line = SkinTexts::selectedNextStart.arg(name);
     } else {
-        line = SkinTexts::notSelected.arg(name, folder, error);
+        line = SkinTexts::notSelected.arg(name, shown, error);
     }
     line += chosenNote;
     if (!player.showsSkins())

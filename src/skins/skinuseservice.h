@@ -20,10 +20,15 @@ public:
 
     SkinInspection inspect(const QByteArray &nativePath) const override;
     SkinUseReport use(const SkinInspection &inspection) override;
+    QString restart(const QString &player) override;
+
+    // A path as the user reads it: below the home, as ~/...
+    static QString displayPath(const QString &path);
     void useInBackground(const SkinInspection &inspection, std::function<void(const SkinUseReport &)> done) override;
 
 private:
-    QString useWith(MediaPlayer &player, const SkinInspection &inspection, bool *gotIt, bool *selected);
+    QString useWith(MediaPlayer &player, const SkinInspection &inspection, bool *gotIt, bool *selected,
+                    bool *restartable);
 
     std::vector<MediaPlayer *> m_players;
     SkinArchiveLimits m_limits;

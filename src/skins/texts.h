@@ -37,10 +37,13 @@ inline const QString unnamedEntry = QStringLiteral("未命名文件%1");
 inline const QString packInstalled =
     QStringLiteral("这是皮肤合集：%1 个皮肤都已安装到每个播放器，选用的是「%2」；其余的在播放器的皮肤列表中选用。");
 
-// One line per player; %1 is the player's name.
+// One paragraph per player; %1 is the player's name.
 inline const QString selectedNextStart = QStringLiteral("%1：皮肤已安装并选用，下次启动 %1 时显示。");
-inline const QString selectedRunning =
-    QStringLiteral("%1：皮肤已安装并选用，%1 下次启动时显示；也可以现在在 %1 的%2中选用它。");
+inline const QString shownNow = QStringLiteral("%1：皮肤已安装，现在就显示在 %1 上。");
+inline const QString selectedRunning = QStringLiteral("%1：皮肤已安装并选用，%1 正在运行，下次启动时显示。");
+// Follow selectedRunning: what the user can do to see it now.
+inline const QString restartOffer = QStringLiteral("点「立即重新启动 %1」可以马上看到它，播放列表不变。");
+inline const QString pickNow = QStringLiteral("也可以在 %1 的%2中选用它。");
 inline const QString installedOnly =
     QStringLiteral("%1：皮肤已安装到 %2；%1 正在运行，请在 %1 的%3中选用它。");
 inline const QString notInstalled = QStringLiteral("%1：皮肤没有装好：%2");
@@ -61,8 +64,21 @@ inline const QString audaciousSkinList = QStringLiteral("「设置 ...」→「�
 inline const QString audaciousClassicOn =
     QStringLiteral("打开「设置 ...」，在「外观」中把「界面：」选为「Winamp 经典界面」。");
 inline const QString qmmpSkinList = QStringLiteral("「设置」→「外观」→「皮肤」");
+// VLC: its skins interface's menu (a right click on its window), and its preferences.
+inline const QString vlcSkinList = QStringLiteral("右键菜单「界面」→「选择皮肤」");
+inline const QString vlcSkinsOn = QStringLiteral(
+    "打开「工具」→「偏好设置」，在「界面」的「外观及感觉」中选「使用自定义皮肤」，点「保存」后重新启动 VLC。");
+// Why VLC cannot use a skin; each follows notInstalled.
+inline const QString vlcMissing = QStringLiteral("VLC 需要的 %1 不在皮肤里。");
+inline const QString vlcUnreadablePicture = QStringLiteral("皮肤里的图片 %1 无法转换成 VLC 能读的格式。");
 inline const QString qmmpClassicOn =
     QStringLiteral("打开「设置」，在「插件」→「用户界面」中选「皮肤化用户界面」。");
+
+// After the user asked for a restart.
+inline const QString restarted = QStringLiteral("%1 已重新启动，显示新皮肤。");
+inline const QString notRestarted = QStringLiteral("%1 没有重新启动：%2");
+inline const QString notEnded = QStringLiteral("%1 没有退出。");
+inline const QString notStarted = QStringLiteral("%1 无法启动。");
 
 // Reasons a player step failed.
 inline const QString folderFailed = QStringLiteral("无法写入皮肤文件夹 %1。");

@@ -160,7 +160,8 @@ void TestUseSkinCommand::statusAndMessage()
     }
     if (settings == Settings::ReadOnly) {
         for (const QString &path : {m_home->filePath(QStringLiteral(".config/audacious/config")),
-                                    m_home->filePath(QStringLiteral(".qmmp/qmmprc"))}) {
+                                    m_home->filePath(QStringLiteral(".qmmp/qmmprc")),
+                                    m_home->filePath(QStringLiteral(".config/vlc/vlcrc"))}) {
             QVERIFY(QDir().mkpath(QFileInfo(path).path()));
             QFile settingsFile(path);
             QVERIFY(settingsFile.open(QIODevice::WriteOnly) && settingsFile.write("[x]\ny=1\n") > 0);

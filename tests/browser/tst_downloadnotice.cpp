@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QTest>
 
 using namespace kv;
@@ -41,6 +42,40 @@ QByteArray mainPicture(QSize size = {275, 116}, QColor colour = QColor(0x33, 0x3
     return bmp;
 }
 
+// The text without the word joiners and no-break spaces that keep Chinese phrases whole.
+QString readable(QString text)
+{
+    return text.remove(QChar(0x2060)).replace(QChar(0x00A0), QLatin1Char(' '));
+}
+
+// Where a laid-out text breaks its lines: the index of each line's first character but the first's.
+QList<int> lineBreaks(const QString &text, const QFont &font, qreal width)
+{
+    QList<int> breaks;
+    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (line.textStart() > 0)
+                breaks << line.textStart();
+        }
+        layout.endLayout();
+    }
+    return breaks;
+}
+
+// Whether a line may end before text[at]: after a phrase's punctuation, at a space, or
+// between two characters of a Latin word or path; never inside a menu name in 「」.
+bool goodBreak(const QString &text, int at)
+{
+    const QChar before = text.at(at - 1), after = text.at(at);
+    if (text.left(at).count(QChar(0x300C)) > text.left(at).count(QChar(0x300D)))
+        return false;
+    return QStringLiteral("，。；：、！？）」").contains(before) || before.isSpace() || after.isSpace()
+           || (before.unicode() < 0x80 && after.unicode() < 0x80);
+}
+
 QString nameOf(QAbstractButton *button, QMessageBox *box)
 {
     return button == box->button(QMessageBox::Close) ? Close : button->text();
@@ -62,11 +97,14 @@ private slots:
     void packPictureOnePerSkin_data();
     void packPictureOnePerSkin();
     void useSkinReachedByKeyboardAndScreenReader();
+    void skinResultInParagraphs_data();
+    void skinResultInParagraphs();
     void packIsOfferedAsAPack();
 
 private:
     QMessageBox *notice(const QString &name = QStringLiteral("downloadDone")) const;
     QMessageBox *showNotice(DownloadDialogs &dialogs, const FinishedDownload &done);
+    QMessageBox *useSkin(DownloadDialogs &dialogs);
 
     QWidget m_window;
     Journal m_journal;
@@ -209,10 +247,10 @@ void TestDownloadNotice::offersWhatSuitsTheFile()
     QMessageBox *result = notice(QStringLiteral("skinResult"));
     QCOMPARE(bool(result), skinUsed);
     if (result) {
-        // One notice with the players' lines, as plain text.
+        // One notice with the players' paragraphs, as plain text.
         QCOMPARE(result->windowTitle(), BrowserTexts::skinResultTitle);
-        // At once it says the work is under way, then it gives the players' answer.
-        QTRY_COMPARE(result->text(), m_skins.report.lines.join(QLatin1Char('\n')));
+        // At once it says the work is under way, then it gives the players' paragraphs.
+        QTRY_COMPARE(readable(result->text()), m_skins.report.lines.join(QStringLiteral("\n\n")));
         QCOMPARE(result->textFormat(), Qt::PlainText);
         QVERIFY(!result->isModal());
         QCOMPARE(m_window.findChildren<QMessageBox *>(QStringLiteral("skinResult")).size(), 1);
@@ -395,6 +433,104 @@ void TestDownloadNotice::useSkinReachedByKeyboardAndScreenReader()
     QTRY_VERIFY(!notice());
     QCOMPARE(m_skins.used, QStringList{Path});
     QVERIFY(notice(QStringLiteral("skinResult")));
+}
+
+QMessageBox *TestDownloadNotice::useSkin(DownloadDialogs &dialogs)
+{
+    FinishedDownload done;
+    done.title = BrowserTexts::doneTitle;
+    done.text = BrowserTexts::doneText(Path);
+    done.path = Path;
+    done.skin.path = Path;
+    done.offer = Offer::UseSkin;
+    done.pictures = {{QStringLiteral("main.bmp"), mainPicture()}};
+    QMessageBox *box = showNotice(dialogs, done);
+    if (!box)
+        return nullptr;
+    QTest::mouseClick(box->defaultButton(), Qt::LeftButton);
+    QMessageBox *result = nullptr;
+    // It says at once that the work is under way, then gives the players' answer.
+    if (!QTest::qWaitFor([&] {
+            result = notice(QStringLiteral("skinResult"));
+            return result && result->text() != BrowserTexts::skinUnderWay;
+        }))
+        return nullptr;
+    return QTest::qWaitForWindowExposed(result) ? result : nullptr;
+}
+
+void TestDownloadNotice::skinResultInParagraphs_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("restartOffers");
+    // Whether Qt, left alone, breaks these lines inside a phrase: the check can tell.
+    QTest::addColumn<bool>("breaksInPhrases");
+    // The players' own lines, long enough to wrap.
+    QTest::newRow("shown at once, chosen for the next start with a restart offered")
+        << QStringList{QStringLiteral("Audacious：皮肤已安装，现在就显示在 Audacious 上。"),
+                       QStringLiteral("Qmmp：皮肤已安装并选用，Qmmp 正在运行，下次启动时显示。点「立即重新启动 Qmmp」"
+                                      "可以马上看到它，播放列表不变。也可以在 Qmmp 的「设置」→「外观」→「皮肤」中选用它。")}
+        << QStringList{QStringLiteral("Qmmp")} << true;
+    QTest::newRow("a path and the classic interface off, no restart")
+        << QStringList{QStringLiteral("Audacious：皮肤已安装并选用，Audacious 正在运行，下次启动时显示。Audacious "
+                                      "现在用的不是经典界面，皮肤要在经典界面中才能看到：打开「设置 ...」，在「外观」"
+                                      "中把「界面：」选为「Winamp 经典界面」。"),
+                       QStringLiteral("Qmmp：皮肤已安装到 ~/.qmmp/skins/velmoria_jade；Qmmp 正在运行，请在 Qmmp "
+                                      "的「设置」→「外观」→「皮肤」中选用它。")}
+        << QStringList() << false;
+}
+
+// One paragraph per player with space between, lines that never break inside a Chinese
+// phrase, and a restart only where offered, only on its button.
+void TestDownloadNotice::skinResultInParagraphs()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, restartOffers);
+    QFETCH(bool, breaksInPhrases);
+    m_skins.report = {true, lines, true, restartOffers};
+    m_skins.restartLine = QStringLiteral("Qmmp 已重新启动，显示新皮肤。");
+    m_skins.restarted.clear();
+    DownloadDialogs dialogs(&m_window, m_desktop, &m_skins);
+    QMessageBox *result = useSkin(dialogs);
+    QVERIFY(result);
+    QCOMPARE(readable(result->text()), lines.join(QStringLiteral("\n\n")));
+
+    auto *label = result->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    QVERIFY(label);
+    const qreal width = label->contentsRect().width();
+    const QList<int> breaks = lineBreaks(result->text(), label->font(), width);
+    QVERIFY2(!breaks.isEmpty(), "the lines are long enough to wrap");
+    const QStringList paragraphs = result->text().split(QLatin1Char('\n'));
+    int broken = 0;
+    for (const QString &paragraph : paragraphs)
+        for (int at : lineBreaks(paragraph, label->font(), width))
+            broken += goodBreak(paragraph, at) ? 0 : 1;
+    QCOMPARE(broken, 0);
+    // Without the joiners Qt breaks inside phrases.
+    int plainBroken = 0;
+    for (const QString &paragraph : readable(result->text()).split(QLatin1Char('\n')))
+        for (int at : lineBreaks(paragraph, label->font(), width))
+            plainBroken += goodBreak(paragraph, at) ? 0 : 1;
+    if (breaksInPhrases)
+        QVERIFY(plainBroken > 0);
+
+    QStringList restartButtons;
+    for (QAbstractButton *button : result->buttons())
+        if (button->text().startsWith(BrowserTexts::restartPlayerLabel.arg(QString())))
+            restartButtons << button->text();
+    QStringList expected;
+    for (const QString &player : restartOffers)
+        expected << BrowserTexts::restartPlayerLabel.arg(player);
+    QCOMPARE(restartButtons, expected);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_skins.restarted, QStringList());
+    if (restartOffers.isEmpty())
+        return;
+    for (QAbstractButton *button : result->buttons())
+        if (button->text() == expected.first())
+            QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY(notice(QStringLiteral("restartResult")));
+    QCOMPARE(m_skins.restarted, restartOffers);
+    QCOMPARE(readable(notice(QStringLiteral("restartResult"))->text()), m_skins.restartLine);
 }
 
 // A pack (皮肤合集) is offered as one: its own button, every skin's picture, one use.

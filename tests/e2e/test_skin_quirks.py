@@ -100,6 +100,8 @@ class QuirksReachThePlayers(unittest.TestCase):
         if case["skins"] and len(case["skins"]) > 1:
             self.assertTrue(lines[0].startswith(PACK), lines[0])
             lines = lines[1:]
+        # VLC's line, where it is installed, is its tests' (tests/skins/test_vlc.py).
+        lines = [line for line in lines if not line.startswith("VLC")]
         self.assertEqual(len(lines), 2, text)
         self.assertTrue(lines[0].startswith("Audacious：皮肤已安装并选用"), lines[0])
         self.assertTrue(lines[1].startswith("Qmmp：皮肤已安装并选用"), lines[1])

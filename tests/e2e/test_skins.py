@@ -39,8 +39,7 @@ SELECTED = {
     "audacious": "Audacious：皮肤已安装并选用，下次启动 Audacious 时显示。",
     "qmmp": "Qmmp：皮肤已安装并选用，下次启动 Qmmp 时显示。",
 }
-SELECTED_IN_RUNNING_AUDACIOUS = ("Audacious：皮肤已安装并选用，Audacious 下次启动时显示；"
-                                 "也可以现在在 Audacious 的「设置 ...」→「外观」→「皮肤」中选用它。")
+SHOWN_IN_RUNNING_AUDACIOUS = "Audacious：皮肤已安装，现在就显示在 Audacious 上。"
 # Share of the compared pixels of a main window that must match the skin's main picture.
 SHOWN = 0.98
 PAGE_HTML = """<!DOCTYPE html>
@@ -247,7 +246,7 @@ class SkinsReachThePlayers(PanelTestCase):
         return wait_for(found, 30, interval=0.2, what=f"the notice {title} on the accessibility bus")
 
     def use_skin(self):
-        """Downloads the skin and presses Enter on its notice; returns the result's lines."""
+        """Downloads the skin and presses Enter on its notice; returns the result's paragraphs."""
         panel, window = self.start_on_page()
         notice = self.download(panel, window, "skin")
         text, buttons = self.notice(DONE_TITLE)
@@ -257,9 +256,14 @@ class SkinsReachThePlayers(PanelTestCase):
         # 使用此皮肤 is the default button.
         panel.key(notice, "Return")
         panel.wait_for_window_named(RESULT_TITLE, 60)
-        # It says at once that the work is under way, then gives the players' answer.
-        return wait_for(lambda: (lambda text: text != UNDER_WAY and text.split("\n"))(self.notice(RESULT_TITLE)[0]),
+        # It says at once that the work is under way, then gives the players' answer: one
+        # paragraph each, read without the word joiners and no-break spaces that keep its
+        # phrases whole.
+        text = wait_for(lambda: (lambda text: text != UNDER_WAY and text)(self.notice(RESULT_TITLE)[0]),
                         60, interval=0.2, what="the players' answer")
+        paragraphs = text.replace("\u2060", "").replace("\u00a0", " ").split("\n\n")
+        # VLC's, where it is installed, is its tests' (tests/skins/test_vlc.py).
+        return [p for p in paragraphs if not p.startswith("VLC")]
 
     # -- what the players have and show --------------------------------------------------
 
@@ -315,13 +319,19 @@ class SkinsReachThePlayers(PanelTestCase):
         self.need_players()
         running = self.player(Audacious)
         running.start()
-        running.wait_for_window()
+        window = running.wait_for_window()
         wait_for(lambda: "org.atheme.audacious" in self.session.names(), 30, what="Audacious on the bus")
 
         lines = self.use_skin()
-        self.assertEqual(lines, [SELECTED_IN_RUNNING_AUDACIOUS, SELECTED["qmmp"]])
+        self.assertEqual(lines, [SHOWN_IN_RUNNING_AUDACIOUS, SELECTED["qmmp"]])
         self.assert_installed()
         folder = self.installed_folders()["audacious"]
+        # On its windows at once, in the same process: its classic window is made anew.
+        main = skin_picture(folder, "main", self.tmp)
+        self.assertIsNone(running.proc.poll())
+        wait_for(lambda: running.main_window() and main_window_match(
+            running.grab(running.main_window(), os.path.join(self.tmp, "running.png")), main) >= SHOWN,
+            30, what="the skin on the running Audacious")
         # Its settings file is Audacious' own while it runs: the panel left it alone.
         self.assertNotEqual(ini_value(self.audacious_config(), "skins", "skin"), folder)
         running.stop()

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The real Audacious and Qmmp on the test's display, with a private home and session bus:
-// whether each is installed and running, a skin handed to a running Audacious over its bus,
-// and kvvelmoria --use-skin followed by a real Audacious that comes up with the skin.
+// The real Audacious and Qmmp on the test's own display, with a private home and
+// session bus: whether each is installed and running, a skin shown at once by a running
+// Audacious in both its modes, the players restarted on the user's word, and kvvelmoria
+// --use-skin followed by a real Audacious that comes up with the skin.
 #include "skinzip.h"
 #include "testbus.h"
 #include "skins/audaciousplayer.h"
@@ -9,17 +10,22 @@
 #include "skins/qmmpplayer.h"
 #include "skins/skinuse.h"
 #include "skins/texts.h"
+#include "skins/vlcplayer.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <QScopeGuard>
 
@@ -29,6 +35,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace Texts = kv::SkinTexts;
@@ -89,9 +97,26 @@ private slots:
     void classicAudaciousStartsWithTheSkin();
     void doubledSettingsReachThePlayers();
     void frozenAudaciousIsAskedAfresh();
+    void runningAudaciousShowsTheSkinAtOnce_data();
+    void runningAudaciousShowsTheSkinAtOnce();
+    void runningAudaciousWithoutClassicInterface_data();
+    void runningAudaciousWithoutClassicInterface();
+    void audaciousRestartKeepsItsState_data();
+    void audaciousRestartKeepsItsState();
+    void runningQmmpRestartsWithTheSkin();
+    void sameSkinThreeTimesIsOneEntry();
     void audaciousOfAnotherHomeIsNotTold();
 
 private:
+    void prepareAudacious(bool qt, bool classic);
+    std::unique_ptr<QProcess> startAudacious(bool qt);
+    QVariantList callAudacious(const QString &method, const QVariantList &arguments = {});
+    uint audaciousProcess();
+    QString toneFile();
+    static qint64 classicWindow(const QString &windowClass);
+    static double mainWindowMatch(qint64 window, const QString &skinFolder);
+    void endStrayPlayers();
+    bool takeQmmpTurn();
     QProcessEnvironment playerEnvironment() const;
     std::unique_ptr<QProcess> start(const QString &program, const QStringList &arguments = {});
     void stopAudacious(QProcess &process);
@@ -106,11 +131,14 @@ private:
     std::unique_ptr<QTemporaryDir> m_home;
     QString m_connection;
     std::vector<std::unique_ptr<QProcess>> m_players;
+    int m_qmmpTurn = -1;
 };
 
 void TestRealPlayers::initTestCase()
 {
     QVERIFY2(qEnvironmentVariableIsSet("DISPLAY"), "the players need the test display");
+    // A player started again by the code under test inherits this process's environment.
+    qputenv("SDL_AUDIODRIVER", "dummy");
     // With the build tree's kvnotify on the bus, an announcement would be recorded.
     m_bus = std::make_unique<TestBus>();
     QVERIFY(!m_bus->address().isEmpty());
@@ -143,14 +171,74 @@ void TestRealPlayers::cleanup()
         }
     }
     m_players.clear();
+    endStrayPlayers();
+    if (m_qmmpTurn >= 0)
+        ::close(m_qmmpTurn);
+    m_qmmpTurn = -1;
+}
+
+// Qmmp is one instance per user of the machine, whatever the home (/tmp/qmmp.sock.<uid>):
+// tests that run one take turns, with the same lock beside it as tools/paneldriver/players.py.
+bool TestRealPlayers::takeQmmpTurn()
+{
+    const QByteArray path = "/tmp/kvvelmoria-qmmp." + QByteArray::number(::getuid()) + ".lock";
+    m_qmmpTurn = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_qmmpTurn < 0)
+        return false;
+    QDeadlineTimer deadline(120000);
+    while (::flock(m_qmmpTurn, LOCK_EX | LOCK_NB) != 0) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(200);
+    }
+    // A Qmmp of this user that takes no turns (started by hand, or by a test elsewhere) holds
+    // the socket: ours would hand it our start and end.
+    const QByteArray socketPath = "/tmp/qmmp.sock." + QByteArray::number(::getuid());
+    auto socketLive = [&socketPath] {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        qstrncpy(address.sun_path, socketPath.constData(), sizeof address.sun_path);
+        const bool live = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return live;
+    };
+    while (socketLive()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(200);
+    }
+    return true;
+}
+
+// A restart starts the player anew, detached from this test: found by its home and ended.
+void TestRealPlayers::endStrayPlayers()
+{
+    if (!m_home)
+        return;
+    const QByteArray home = "HOME=" + QFile::encodeName(m_home->path());
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        if (!number)
+            continue;
+        const QByteArray comm = contents(QStringLiteral("/proc/%1/comm").arg(pid)).trimmed();
+        if (comm != "audacious" && comm != "qmmp" && comm != "vlc")
+            continue;
+        if (contents(QStringLiteral("/proc/%1/environ").arg(pid)).split('\0').contains(home))
+            ::kill(pid, SIGKILL);
+    }
 }
 
 QProcessEnvironment TestRealPlayers::playerEnvironment() const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TMPDIR"), m_home->filePath(QStringLiteral("tmp")));
-    // Keep the players quiet and independent of the machine's sound.
+    // Keep the players quiet and independent of the machine's sound: Audacious plays
+    // through SDL's silent driver (see prepareAudacious).
     environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
     return environment;
 }
 
@@ -236,6 +324,7 @@ void TestRealPlayers::qmmpRunning()
 {
     kv::QmmpPlayer player;
     QVERIFY(!player.isRunning());
+    QVERIFY(takeQmmpTurn());
     m_players.push_back(start(QStringLiteral("qmmp")));
     QProcess &qmmp = *m_players.back();
     // Qmmp's instance socket is one per user of the machine: a Qmmp of another session of
@@ -243,21 +332,31 @@ void TestRealPlayers::qmmpRunning()
     QTRY_VERIFY_WITH_TIMEOUT(player.isRunning() || qmmp.state() == QProcess::NotRunning, startTimeoutMs);
     if (!player.isRunning())
         QSKIP("another Qmmp of this user holds Qmmp's instance socket");
+    // Its quit command is heard once its window is up.
+    QTRY_VERIFY_WITH_TIMEOUT(classicWindow(QStringLiteral("qmmp")) != 0, startTimeoutMs);
 
-    // It cannot be told: installed, and the user is shown where to pick it.
+    // It cannot be told, but it keeps a skin chosen in its settings meanwhile: chosen for its
+    // next start, and a restart offered.
     const QString skin = debianSkin();
     QVERIFY(!skin.isEmpty());
-    // Qmmp itself writes its plugin cache into the file while it starts: what matters is
-    // that the skin it reads was not changed behind its back.
-    const QByteArray chosen = kv::ConfigText::valueOf(contents(player.settingsFile()), "Skinned", "skin_path");
     const kv::SkinUseReport report = kv::makeSkinUse()->useFile(skin);
     const QString folder = m_home->filePath(QStringLiteral(".qmmp/skins/Refugee"));
-    QCOMPARE(report.lines.value(1), Texts::installedOnly.arg(QStringLiteral("Qmmp"), folder, Texts::qmmpSkinList));
+    QCOMPARE(report.lines.value(1), Texts::selectedRunning.arg(QStringLiteral("Qmmp"))
+                                        + Texts::restartOffer.arg(QStringLiteral("Qmmp"))
+                                        + Texts::pickNow.arg(QStringLiteral("Qmmp"), Texts::qmmpSkinList));
+    QCOMPARE(report.restartOffers, QStringList{QStringLiteral("Qmmp")});
     QVERIFY(QFile::exists(folder + QStringLiteral("/main.png")));
-    QCOMPARE(kv::ConfigText::valueOf(contents(player.settingsFile()), "Skinned", "skin_path"), chosen);
-    qmmp.terminate();
+    QCOMPARE(QSettings(player.settingsFile(), QSettings::IniFormat).value(QStringLiteral("Skinned/skin_path")).toString(),
+             folder);
+    // Its own quit keeps it.
+    QProcess quit;
+    quit.setProcessEnvironment(playerEnvironment());
+    quit.start(QStringLiteral("qmmp"), {QStringLiteral("--no-start"), QStringLiteral("--quit")});
+    QVERIFY(quit.waitForFinished(30000));
     QVERIFY(qmmp.waitForFinished(30000));
     QVERIFY(!player.isRunning());
+    QCOMPARE(QSettings(player.settingsFile(), QSettings::IniFormat).value(QStringLiteral("Skinned/skin_path")).toString(),
+             folder);
 }
 
 void TestRealPlayers::runningAudaciousTakesTheSkinOverItsBus()
@@ -272,7 +371,7 @@ void TestRealPlayers::runningAudaciousTakesTheSkinOverItsBus()
     QVERIFY(report.anyPlayerGotIt);
     const QString folder = m_home->filePath(QStringLiteral(".local/share/audacious/Skins/Refugee"));
     QVERIFY(QFile::exists(folder + QStringLiteral("/main.png")));
-    QCOMPARE(report.lines.value(0), Texts::selectedNextStart.arg(QStringLiteral("Audacious"))
+    QCOMPARE(report.lines.value(0), Texts::selectedRunning.arg(QStringLiteral("Audacious"))
                                         + Texts::classicOff.arg(QStringLiteral("Audacious"), Texts::audaciousClassicOn));
     QCOMPARE(askAudacious(QStringLiteral("skins"), QStringLiteral("skin")), folder);
     // It keeps the value and writes it when it ends.
@@ -298,7 +397,13 @@ void TestRealPlayers::useSkinCommandThenAudaciousStarts()
     QVERIFY(command.waitForFinished(60000));
     const QStringList lines = QString::fromUtf8(command.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(command.exitCode(), 0);
-    QCOMPARE(lines.size(), 2);
+    // VLC, where it is installed, gets it as well: its usual interface, told how to turn the
+    // skins interface on (VLC itself is tests/skins/test_vlc.py's).
+    const bool vlc = kv::VlcPlayer().isInstalled();
+    QCOMPARE(lines.size(), vlc ? 3 : 2);
+    if (vlc)
+        QCOMPARE(lines[2], Texts::selectedNextStart.arg(QStringLiteral("VLC"))
+                               + Texts::classicOff.arg(QStringLiteral("VLC"), Texts::vlcSkinsOn));
     QVERIFY(lines[0].startsWith(Texts::selectedNextStart.arg(QStringLiteral("Audacious"))));
     QCOMPARE(lines[1], Texts::selectedNextStart.arg(QStringLiteral("Qmmp")));
     // Nothing was announced.
@@ -359,6 +464,7 @@ void TestRealPlayers::qmmpStartsWithTheSkin()
     QByteArray log;
     QProcess *process = qmmp.get();
     connect(process, &QProcess::readyReadStandardError, this, [&log, process] { log += process->readAllStandardError(); });
+    QVERIFY(takeQmmpTurn());
     qmmp->start(QStringLiteral("qmmp"));
     QProcess &running = *qmmp;
     m_players.push_back(std::move(qmmp));
@@ -377,6 +483,7 @@ void TestRealPlayers::qmmpStartsWithTheSkin()
 void TestRealPlayers::qmmpSimpleInterfaceIsNoticed()
 {
     kv::QmmpPlayer player;
+    QVERIFY(takeQmmpTurn());
     m_players.push_back(start(QStringLiteral("qmmp"), {QStringLiteral("--ui"), QStringLiteral("qsui")}));
     QProcess &qmmp = *m_players.back();
     QTRY_VERIFY_WITH_TIMEOUT(player.isRunning() || qmmp.state() == QProcess::NotRunning, startTimeoutMs);
@@ -600,8 +707,10 @@ void TestRealPlayers::frozenAudaciousIsAskedAfresh()
     clock.start();
     const kv::SkinUseReport frozen = skins->useFile(skin);
     QVERIFY(clock.elapsed() < 20000);
-    QCOMPARE(frozen.lines.value(0).left(Texts::mayFollow.arg(QStringLiteral("Audacious"), folder).size()),
-             Texts::mayFollow.arg(QStringLiteral("Audacious"), folder));
+    // Paths below the home are shown as ~/...
+    const QString shown = QStringLiteral("~/.local/share/audacious/Skins/Refugee");
+    QCOMPARE(frozen.lines.value(0).left(Texts::mayFollow.arg(QStringLiteral("Audacious"), shown).size()),
+             Texts::mayFollow.arg(QStringLiteral("Audacious"), shown));
     QVERIFY(!frozen.anyPlayerSelected || frozen.lines.value(1).startsWith(QStringLiteral("Qmmp")));
 
     QCOMPARE(::kill(pid, SIGCONT), 0);
@@ -611,10 +720,346 @@ void TestRealPlayers::frozenAudaciousIsAskedAfresh()
     QVERIFY(kv::AudaciousPlayer().selectInRunningPlayer(QStringLiteral("/elsewhere"), &error)
             == kv::MediaPlayer::Told::Chosen);
     const kv::SkinUseReport awake = skins->useFile(skin);
-    QCOMPARE(awake.lines.value(0), Texts::selectedNextStart.arg(QStringLiteral("Audacious"))
+    QCOMPARE(awake.lines.value(0), Texts::selectedRunning.arg(QStringLiteral("Audacious"))
                                        + Texts::classicOff.arg(QStringLiteral("Audacious"), Texts::audaciousClassicOn));
     QCOMPARE(askAudacious(QStringLiteral("skins"), QStringLiteral("skin")), folder);
     stopAudacious(audacious);
+}
+
+QVariantList TestRealPlayers::callAudacious(const QString &method, const QVariantList &arguments)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(audaciousName, QStringLiteral("/org/atheme/audacious"),
+                                                       audaciousName, method);
+    call.setArguments(arguments);
+    const QDBusMessage reply = QDBusConnection(m_connection).call(call, QDBus::Block, 10000);
+    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments() : QVariantList{QStringLiteral("<no answer>")};
+}
+
+uint TestRealPlayers::audaciousProcess()
+{
+    return QDBusConnection(m_connection).interface()->servicePid(audaciousName).value();
+}
+
+// A minute of a quiet tone, for a playlist and a place in a song.
+QString TestRealPlayers::toneFile()
+{
+    const QString path = m_home->filePath(QStringLiteral("tone.wav"));
+    const quint32 rate = 8000, samples = rate * 60;
+    QByteArray wave;
+    auto put32 = [&wave](quint32 v) { for (int i = 0; i < 4; ++i) wave += char((v >> (8 * i)) & 0xff); };
+    auto put16 = [&wave](quint16 v) { wave += char(v & 0xff); wave += char(v >> 8); };
+    wave += "RIFF";
+    put32(36 + samples * 2);
+    wave += "WAVEfmt ";
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(rate);
+    put32(rate * 2);
+    put16(2);
+    put16(16);
+    wave += "data";
+    put32(samples * 2);
+    for (quint32 i = 0; i < samples; ++i)
+        put16(quint16(qint16((i % 40) * 50 - 1000)));
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(wave) == wave.size() ? path : QString();
+}
+
+// A first run writes the plugin registry; then the interface of the mode is chosen there, the
+// classic one or the other, and the silent SDL output instead of ALSA.
+void TestRealPlayers::prepareAudacious(bool qt, bool classic)
+{
+    m_players.push_back(start(QStringLiteral("audacious"), {QStringLiteral("--headless")}));
+    QTRY_VERIFY_WITH_TIMEOUT(m_bus->nameHasOwner(audaciousName), startTimeoutMs);
+    // Its plugins are known once it answers.
+    QTRY_COMPARE_WITH_TIMEOUT(callAudacious(QStringLiteral("Version")).value(0).toString(), QStringLiteral("4.2"),
+                              startTimeoutMs);
+    stopAudacious(*m_players.back());
+    const QString path = m_home->filePath(QStringLiteral(".config/audacious/plugin-registry"));
+    const QByteArray classicPlugin = qt ? "skins-qt.so" : "skins.so";
+    const QByteArray otherPlugin = qt ? "qtui.so" : "gtkui.so";
+    const QMap<QByteArray, bool> wanted{{classicPlugin, classic}, {otherPlugin, !classic}, {"sdlout.so", true},
+                                        {"alsa.so", false}, {"pulse_audio.so", false}};
+    QList<QByteArray> lines = contents(path).split('\n');
+    QByteArray plugin;
+    int switched = 0;
+    for (QByteArray &line : lines) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() == 2 && words[1].endsWith(".so"))
+            plugin = words[1].mid(words[1].lastIndexOf('/') + 1);
+        else if (wanted.contains(plugin) && line.startsWith("enabled ")) {
+            line = wanted.value(plugin) ? "enabled 1" : "enabled 0";
+            ++switched;
+        }
+    }
+    QCOMPARE(switched, int(wanted.size()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(lines.join('\n')) > 0);
+}
+
+std::unique_ptr<QProcess> TestRealPlayers::startAudacious(bool qt)
+{
+    auto process = start(QStringLiteral("audacious"), qt ? QStringList{QStringLiteral("-Q")} : QStringList());
+    [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(m_bus->nameHasOwner(audaciousName), startTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(windowShown(QStringLiteral("audacious")), startTimeoutMs);
+    }();
+    return process;
+}
+
+// The visible classic main window (275x116) of a player ("audacious" or "qmmp"), or 0.
+qint64 TestRealPlayers::classicWindow(const QString &windowClass)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--class"), windowClass});
+    if (!search.waitForFinished(10000))
+        return 0;
+    for (const QByteArray &id : search.readAllStandardOutput().split('\n')) {
+        if (id.isEmpty())
+            continue;
+        QProcess geometry;
+        geometry.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QString::fromLatin1(id)});
+        if (!geometry.waitForFinished(10000) || !geometry.readAllStandardOutput().contains("Geometry: 275x116"))
+            continue;
+        // Qmmp's playlist and equalizer have the same size; its main window is its "player".
+        QProcess names;
+        names.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::fromLatin1(id), QStringLiteral("WM_CLASS")});
+        if (names.waitForFinished(10000)
+            && names.readAllStandardOutput().contains(windowClass == QLatin1String("qmmp") ? "= \"player\"" : "= \"audacious\""))
+            return id.toLongLong();
+    }
+    return 0;
+}
+
+// The share of the main window's pixels, where both players draw the skin's main picture
+// untouched (its frame, the display below the visualisation, the band below the buttons),
+// that match the skin's main.bmp or main.png.
+double TestRealPlayers::mainWindowMatch(qint64 window, const QString &skinFolder)
+{
+    QProcess grab;
+    grab.start(QStringLiteral("import"), {QStringLiteral("-window"), QString::number(window), QStringLiteral("png:-")});
+    // A window gone meanwhile leaves import waiting for a click: the caller asks again.
+    if (!grab.waitForFinished(5000)) {
+        grab.kill();
+        grab.waitForFinished(5000);
+        return 0;
+    }
+    const QImage shot = QImage::fromData(grab.readAllStandardOutput()).convertToFormat(QImage::Format_RGB32);
+    QImage picture;
+    for (const QString &name : QDir(skinFolder).entryList(QDir::Files))
+        if (name.compare(QLatin1String("main.bmp"), Qt::CaseInsensitive) == 0
+            || name.compare(QLatin1String("main.png"), Qt::CaseInsensitive) == 0)
+            picture = QImage(QDir(skinFolder).filePath(name)).convertToFormat(QImage::Format_RGB32);
+    if (shot.isNull() || picture.isNull())
+        return 0;
+    const QRect regions[] = {{0, 14, 8, 102}, {268, 14, 7, 102}, {18, 60, 82, 12}, {0, 108, 275, 8}};
+    int same = 0, total = 0;
+    for (const QRect &region : regions) {
+        for (int y = region.top(); y <= region.bottom(); ++y) {
+            for (int x = region.left(); x <= region.right(); ++x) {
+                if (!shot.valid(x, y) || !picture.valid(x, y))
+                    continue;
+                const QRgb a = shot.pixel(x, y), b = picture.pixel(x, y);
+                ++total;
+                if (qAbs(qRed(a) - qRed(b)) <= 24 && qAbs(qGreen(a) - qGreen(b)) <= 24 && qAbs(qBlue(a) - qBlue(b)) <= 24)
+                    ++same;
+            }
+        }
+    }
+    return total ? double(same) / total : 0;
+}
+
+void TestRealPlayers::runningAudaciousShowsTheSkinAtOnce_data()
+{
+    QTest::addColumn<bool>("qt");
+    QTest::newRow("GTK mode, Debian's default") << false;
+    // Its classic interface is made anew inside a guard, without which it would crash.
+    QTest::newRow("Qt mode") << true;
+}
+
+void TestRealPlayers::runningAudaciousShowsTheSkinAtOnce()
+{
+    QFETCH(bool, qt);
+    prepareAudacious(qt, true);
+    m_players.push_back(startAudacious(qt));
+    QProcess &audacious = *m_players.back();
+    QTRY_VERIFY_WITH_TIMEOUT(classicWindow(QStringLiteral("audacious")) != 0, startTimeoutMs);
+    const QString tone = toneFile();
+    QVERIFY(!tone.isEmpty());
+    callAudacious(QStringLiteral("AddUrl"), {QUrl::fromLocalFile(tone).toString()});
+    callAudacious(QStringLiteral("Play"));
+    // Playing for real: its output is open and the place in the song moves on.
+    QTRY_VERIFY_WITH_TIMEOUT(callAudacious(QStringLiteral("Time")).value(0).toUInt() > 500, startTimeoutMs);
+    const uint pid = audaciousProcess();
+    QVERIFY(pid != 0);
+
+    const QString skin = debianSkin();
+    QVERIFY(!skin.isEmpty());
+    const QString folder = m_home->filePath(QStringLiteral(".local/share/audacious/Skins/Refugee"));
+    // The check below can tell: the default skin it shows now is another.
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("-reference")));
+    QVERIFY(QFile::copy(QStringLiteral("/usr/share/audacious/Skins/Refugee/main.png"),
+                        folder + QStringLiteral("-reference/main.png")));
+    const double before = mainWindowMatch(classicWindow(QStringLiteral("audacious")), folder + QStringLiteral("-reference"));
+    QVERIFY2(before < 0.7, qPrintable(QString::number(before)));
+
+    QElapsedTimer clock;
+    clock.start();
+    const kv::SkinUseReport report = kv::makeSkinUse()->useFile(skin);
+    QCOMPARE(report.lines.value(0), Texts::shownNow.arg(QStringLiteral("Audacious")));
+    QVERIFY(!report.restartOffers.contains(QStringLiteral("Audacious")));
+    double after = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((after = mainWindowMatch(classicWindow(QStringLiteral("audacious")), folder)) > 0.95, 10000);
+    qInfo("the skin on Audacious' window %lld ms after the use began (match %.2f, before %.2f)",
+          qint64(clock.elapsed()), after, before);
+    // The same process, still playing its playlist.
+    QCOMPARE(audacious.state(), QProcess::Running);
+    QCOMPARE(audaciousProcess(), pid);
+    QCOMPARE(callAudacious(QStringLiteral("Length")).value(0).toInt(), 1);
+    QCOMPARE(callAudacious(QStringLiteral("Status")).value(0).toString(), QStringLiteral("playing"));
+    const uint time = callAudacious(QStringLiteral("Time")).value(0).toUInt();
+    QTRY_VERIFY_WITH_TIMEOUT(callAudacious(QStringLiteral("Time")).value(0).toUInt() > time, 10000);
+    QCOMPARE(callAudacious(QStringLiteral("PluginIsEnabled"), {qt ? QStringLiteral("skins-qt") : QStringLiteral("skins")})
+                 .value(0).toBool(), true);
+    // The guard is put back as it was.
+    if (qt)
+        QCOMPARE(callAudacious(QStringLiteral("PluginIsEnabled"), {QStringLiteral("statusicon-qt")}).value(0).toBool(), false);
+    stopAudacious(audacious);
+}
+
+void TestRealPlayers::runningAudaciousWithoutClassicInterface_data()
+{
+    QTest::addColumn<bool>("qt");
+    QTest::newRow("GTK mode") << false;
+    QTest::newRow("Qt mode") << true;
+}
+
+// Never switched to the classic interface on the user's behalf: chosen for when they do, and
+// told how.
+void TestRealPlayers::runningAudaciousWithoutClassicInterface()
+{
+    QFETCH(bool, qt);
+    prepareAudacious(qt, false);
+    m_players.push_back(startAudacious(qt));
+    QProcess &audacious = *m_players.back();
+    const QString skin = debianSkin();
+    QVERIFY(!skin.isEmpty());
+    kv::AudaciousPlayer player;
+    QVERIFY(!player.showsSkins());
+    const kv::SkinUseReport report = kv::makeSkinUse()->useFile(skin);
+    QCOMPARE(report.lines.value(0), Texts::selectedRunning.arg(QStringLiteral("Audacious"))
+                                        + Texts::classicOff.arg(QStringLiteral("Audacious"), Texts::audaciousClassicOn));
+    QVERIFY(!report.restartOffers.contains(QStringLiteral("Audacious")));
+    const QString folder = m_home->filePath(QStringLiteral(".local/share/audacious/Skins/Refugee"));
+    QCOMPARE(askAudacious(QStringLiteral("skins"), QStringLiteral("skin")), folder);
+    const QString other = qt ? QStringLiteral("qtui") : QStringLiteral("gtkui");
+    QCOMPARE(callAudacious(QStringLiteral("PluginIsEnabled"), {other}).value(0).toBool(), true);
+    QCOMPARE(classicWindow(QStringLiteral("audacious")), 0);
+    QCOMPARE(audacious.state(), QProcess::Running);
+    stopAudacious(audacious);
+}
+
+// Qmmp on the user's word: its own quit, started again; it shows the skin, with its playlist.
+void TestRealPlayers::runningQmmpRestartsWithTheSkin()
+{
+    kv::QmmpPlayer player;
+    const QString tone = toneFile();
+    QVERIFY(!tone.isEmpty());
+    QVERIFY(takeQmmpTurn());
+    m_players.push_back(start(QStringLiteral("qmmp"), {tone}));
+    QProcess &qmmp = *m_players.back();
+    QTRY_VERIFY_WITH_TIMEOUT(player.isRunning() || qmmp.state() == QProcess::NotRunning, startTimeoutMs);
+    if (!player.isRunning())
+        QSKIP("another Qmmp of this user holds Qmmp's instance socket");
+    QTRY_VERIFY_WITH_TIMEOUT(classicWindow(QStringLiteral("qmmp")) != 0, startTimeoutMs);
+    const QString skin = debianSkin();
+    QVERIFY(!skin.isEmpty());
+    const std::unique_ptr<kv::SkinUse> use = kv::makeSkinUse();
+    const kv::SkinUseReport report = use->useFile(skin);
+    QCOMPARE(report.restartOffers, QStringList{QStringLiteral("Qmmp")});
+    const QString folder = m_home->filePath(QStringLiteral(".qmmp/skins/Refugee"));
+    // Its own skin until then: the check below can tell.
+    const double before = mainWindowMatch(classicWindow(QStringLiteral("qmmp")), folder);
+    QVERIFY2(before < 0.7, qPrintable(QString::number(before)));
+
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(use->restart(QStringLiteral("Qmmp")), Texts::restarted.arg(QStringLiteral("Qmmp")));
+    qInfo("Qmmp running again %lld ms after the restart began", qint64(clock.elapsed()));
+    QVERIFY(qmmp.waitForFinished(10000));
+    QVERIFY(player.isRunning());
+    double match = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((match = mainWindowMatch(classicWindow(QStringLiteral("qmmp")), folder)) > 0.95, startTimeoutMs);
+    qInfo("the skin on Qmmp's window %lld ms after the restart began (match %.2f, before %.2f)",
+          qint64(clock.elapsed()), match, before);
+    QVERIFY(contents(m_home->filePath(QStringLiteral(".qmmp/playlist.txt"))).contains(QFile::encodeName(QFileInfo(tone).fileName())));
+    QProcess quit;
+    quit.setProcessEnvironment(playerEnvironment());
+    quit.start(QStringLiteral("qmmp"), {QStringLiteral("--no-start"), QStringLiteral("--quit")});
+    QVERIFY(quit.waitForFinished(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(!player.isRunning(), 30000);
+}
+
+// Downloaded three times, as a browser names the copies: one skin in each player's folder.
+void TestRealPlayers::sameSkinThreeTimesIsOneEntry()
+{
+    const QString skin = debianSkin();
+    QVERIFY(!skin.isEmpty());
+    const std::unique_ptr<kv::SkinUse> use = kv::makeSkinUse();
+    for (const QString &copy : {QString(), QStringLiteral("Refugee (1).wsz"), QStringLiteral("Refugee (2).wsz")}) {
+        const QString path = copy.isEmpty() ? skin : m_home->filePath(copy);
+        QVERIFY(copy.isEmpty() || QFile::copy(skin, path));
+        QVERIFY(use->useFile(path).anyPlayerSelected);
+    }
+    const auto folders = QDir::Dirs | QDir::NoDotAndDotDot;
+    QCOMPARE(QDir(m_home->filePath(QStringLiteral(".local/share/audacious/Skins"))).entryList(folders),
+             QStringList{QStringLiteral("Refugee")});
+    QCOMPARE(QDir(m_home->filePath(QStringLiteral(".qmmp/skins"))).entryList(folders), QStringList{QStringLiteral("Refugee")});
+    QCOMPARE(QSettings(m_home->filePath(QStringLiteral(".qmmp/qmmprc")), QSettings::IniFormat)
+                 .value(QStringLiteral("Skinned/skin_path")).toString(),
+             m_home->filePath(QStringLiteral(".qmmp/skins/Refugee")));
+}
+
+void TestRealPlayers::audaciousRestartKeepsItsState_data()
+{
+    QTest::addColumn<bool>("qt");
+    QTest::newRow("GTK mode") << false;
+    QTest::newRow("Qt mode: started again in Qt mode") << true;
+}
+
+void TestRealPlayers::audaciousRestartKeepsItsState()
+{
+    QFETCH(bool, qt);
+    prepareAudacious(qt, true);
+    m_players.push_back(startAudacious(qt));
+    const QString tone = toneFile();
+    QVERIFY(!tone.isEmpty());
+    callAudacious(QStringLiteral("AddUrl"), {QUrl::fromLocalFile(tone).toString()});
+    callAudacious(QStringLiteral("Play"));
+    QTRY_VERIFY_WITH_TIMEOUT(callAudacious(QStringLiteral("Time")).value(0).toUInt() > 1000, startTimeoutMs);
+    const uint pid = audaciousProcess();
+    const uint time = callAudacious(QStringLiteral("Time")).value(0).toUInt();
+
+    kv::AudaciousPlayer player;
+    QVERIFY(player.canRestart());
+    QString error;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY2(player.restart(&error), qPrintable(error));
+    qInfo("Audacious back on the bus %lld ms after the restart began", qint64(clock.elapsed()));
+    QVERIFY(m_players.back()->waitForFinished(10000));
+    QVERIFY(audaciousProcess() != pid);
+    QTRY_COMPARE_WITH_TIMEOUT(callAudacious(QStringLiteral("Status")).value(0).toString(), QStringLiteral("playing"),
+                              startTimeoutMs);
+    QCOMPARE(callAudacious(QStringLiteral("Length")).value(0).toInt(), 1);
+    QVERIFY(callAudacious(QStringLiteral("Time")).value(0).toUInt() >= time);
+    // The mode it ran in, with its classic window.
+    QCOMPARE(callAudacious(QStringLiteral("PluginIsEnabled"), {qt ? QStringLiteral("skins-qt") : QStringLiteral("skins")})
+                 .value(0).toBool(), true);
+    QTRY_VERIFY_WITH_TIMEOUT(classicWindow(QStringLiteral("audacious")) != 0, startTimeoutMs);
+    callAudacious(QStringLiteral("Quit"));
 }
 
 // An Audacious of another HOME on the same bus (another account's session sharing it, a test

@@ -302,6 +302,13 @@ void TestSkinInstall::editKeepsOtherLines_data()
     QTest::newRow("section twice, no key: added to the later one")
         << QByteArray("[skins]\nplayer_x=3\n\n[x]\ny=1\n[skins]\nplayer_y=4\n\n")
         << QByteArray("[skins]\nplayer_x=3\n\n[x]\ny=1\n[skins]\nplayer_y=4\nskin=/new\n\n");
+    // VLC's vlcrc: a comment after each section's header, the keys left at their defaults
+    // commented out.
+    QTest::newRow("a comment after the header, the key commented out")
+        << QByteArray("[skins] # Skinnable Interface\n\n#skin=\n\n[core] # core program\n#intf=\n")
+        << QByteArray("[skins] # Skinnable Interface\n\n#skin=\nskin=/new\n\n[core] # core program\n#intf=\n");
+    QTest::newRow("a header that only begins like it") << QByteArray("[skins]x\nskin=/a\n")
+                                                       << QByteArray("[skins]x\nskin=/a\n\n[skins]\nskin=/new\n");
 }
 
 void TestSkinInstall::editKeepsOtherLines()
@@ -323,6 +330,9 @@ void TestSkinInstall::valueOf_data()
         << QByteArray("[Ui]\ncurrent_plugin=skinned\ncurrent_plugin=qsui\n") << QByteArray("qsui");
     QTest::newRow("section twice: the later one")
         << QByteArray("[Ui]\ncurrent_plugin=qsui\n[Other]\nx=1\n[Ui]\ncurrent_plugin=skinned\n") << QByteArray("skinned");
+    QTest::newRow("a comment after the header")
+        << QByteArray("[Ui] # the interface\n#current_plugin=\ncurrent_plugin=qsui\n[x] # y\ncurrent_plugin=z\n")
+        << QByteArray("qsui");
 }
 
 void TestSkinInstall::valueOf()

@@ -6,10 +6,14 @@
 #include "skins/mediaplayer.h"
 #include "skins/skinuseservice.h"
 #include "skins/texts.h"
+#include "skins/vlcplayer.h"
+#include "scopedenvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,13 +27,15 @@ namespace {
 class FakePlayer : public kv::MediaPlayer
 {
 public:
-    enum class Running { No, TellsOverBus, NoWayToTell, DoesNotAnswer, AnswersLate };
+    enum class Running { No, ShowsAtOnce, TellsOverBus, NoWayToTell, DoesNotAnswer, AnswersLate };
 
     QString playerName = QStringLiteral("Player");
     bool installed = true;
     Running running = Running::No;
     bool classic = true;
     bool settingsFail = false;
+    bool restartable = false;
+    bool restartFails = false;
     QString folder;
     QStringList calls;
 
@@ -50,6 +56,8 @@ public:
         calls << QStringLiteral("running ") + skinFolder;
         error->clear();
         switch (running) {
+        case Running::ShowsAtOnce:
+            return Told::Shown;
         case Running::TellsOverBus:
             return Told::Chosen;
         case Running::DoesNotAnswer:
@@ -62,6 +70,13 @@ public:
             break;
         }
         return Told::NoWay;
+    }
+    bool canRestart() const override { return restartable; }
+    bool restart(QString *error) override
+    {
+        calls << QStringLiteral("restart");
+        *error = restartFails ? QStringLiteral("would not end") : QString();
+        return !restartFails;
     }
     QString skinListHint() const override { return QStringLiteral("<list>"); }
     QString classicInterfaceHint() const override { return QStringLiteral("<classic>"); }
@@ -87,6 +102,13 @@ private slots:
     void onePlayer();
     void onePlayerOfTwoFails();
     void noPlayerInstalled();
+    void vlcGetsBitmapsInLowerCase();
+    void sameSkinAgainIsOneEntry_data();
+    void sameSkinAgainIsOneEntry();
+    void restartOnTheUsersWord_data();
+    void restartOnTheUsersWord();
+    void pathsBelowTheHomeAreShort_data();
+    void pathsBelowTheHomeAreShort();
     void notASkinTouchesNoPlayer_data();
     void notASkinTouchesNoPlayer();
     void packInstallsEverySkinAndChoosesTheFirst();
@@ -114,45 +136,56 @@ void TestSkinUseService::onePlayer_data()
     QTest::addColumn<bool>("folderFails");
     QTest::addColumn<bool>("gotIt");
     QTest::addColumn<bool>("selected");
+    QTest::addColumn<bool>("restartOffered");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("call");
 
     const QString folder = QStringLiteral("%1/Skins/Blue");
     QTest::newRow("not running: chosen in its settings")
-        << FakePlayer::Running::No << true << false << false << true << true
+        << FakePlayer::Running::No << true << false << false << true << true << false
         << Texts::selectedNextStart.arg(QStringLiteral("Player")) << QStringLiteral("settings ") + folder;
-    QTest::newRow("running: told over its bus")
-        << FakePlayer::Running::TellsOverBus << true << false << false << true << true
-        << Texts::selectedRunning.arg(QStringLiteral("Player"), QStringLiteral("<list>"))
+    QTest::newRow("running: shown at once")
+        << FakePlayer::Running::ShowsAtOnce << true << false << false << true << true << false
+        << Texts::shownNow.arg(QStringLiteral("Player")) << QStringLiteral("running ") + folder;
+    QTest::newRow("running: kept for its next start, a restart offered")
+        << FakePlayer::Running::TellsOverBus << true << false << false << true << true << true
+        << Texts::selectedRunning.arg(QStringLiteral("Player")) + Texts::restartOffer.arg(QStringLiteral("Player"))
+               + Texts::pickNow.arg(QStringLiteral("Player"), QStringLiteral("<list>"))
+        << QStringLiteral("running ") + folder;
+    QTest::newRow("running: kept for its next start, no restart possible")
+        << FakePlayer::Running::TellsOverBus << true << false << false << true << true << false
+        << Texts::selectedRunning.arg(QStringLiteral("Player"))
+               + Texts::pickNow.arg(QStringLiteral("Player"), QStringLiteral("<list>"))
         << QStringLiteral("running ") + folder;
     QTest::newRow("running, no way to tell it: installed, where to pick it")
-        << FakePlayer::Running::NoWayToTell << true << false << false << true << false
+        << FakePlayer::Running::NoWayToTell << true << false << false << true << false << false
         << Texts::installedOnly.arg(QStringLiteral("Player"), folder, QStringLiteral("<list>"))
         << QStringLiteral("running ") + folder;
     QTest::newRow("running, does not answer")
-        << FakePlayer::Running::DoesNotAnswer << true << false << false << true << false
+        << FakePlayer::Running::DoesNotAnswer << true << false << false << true << false << false
         << Texts::notSelected.arg(QStringLiteral("Player"), folder, QStringLiteral("no answer"))
         << QStringLiteral("running ") + folder;
     // The call went out and timed out: a player that wakes takes it, so the line says so.
     QTest::newRow("running, answers too late")
-        << FakePlayer::Running::AnswersLate << true << false << false << true << false
+        << FakePlayer::Running::AnswersLate << true << false << false << true << false << false
         << Texts::mayFollow.arg(QStringLiteral("Player"), folder) << QStringLiteral("running ") + folder;
     QTest::newRow("settings cannot be written")
-        << FakePlayer::Running::No << true << true << false << true << false
+        << FakePlayer::Running::No << true << true << false << true << false << false
         << Texts::notSelected.arg(QStringLiteral("Player"), folder, QStringLiteral("settings broken"))
         << QStringLiteral("settings ") + folder;
     QTest::newRow("classic interface off: still chosen, and how to turn it on")
-        << FakePlayer::Running::No << false << false << false << true << true
+        << FakePlayer::Running::No << false << false << false << true << true << false
         << Texts::selectedNextStart.arg(QStringLiteral("Player"))
                + Texts::classicOff.arg(QStringLiteral("Player"), QStringLiteral("<classic>"))
         << QStringLiteral("settings ") + folder;
-    QTest::newRow("running, classic interface off: told, shows at its next start")
-        << FakePlayer::Running::TellsOverBus << false << false << false << true << true
-        << Texts::selectedNextStart.arg(QStringLiteral("Player"))
+    // A restart would not show it either.
+    QTest::newRow("running, classic interface off: kept, how to turn it on, no restart")
+        << FakePlayer::Running::TellsOverBus << false << false << false << true << true << false
+        << Texts::selectedRunning.arg(QStringLiteral("Player"))
                + Texts::classicOff.arg(QStringLiteral("Player"), QStringLiteral("<classic>"))
         << QStringLiteral("running ") + folder;
     QTest::newRow("skin folder cannot be made")
-        << FakePlayer::Running::No << true << false << true << false << false
+        << FakePlayer::Running::No << true << false << true << false << false << false
         << Texts::notInstalled.arg(QStringLiteral("Player"),
                                    Texts::folderFailedBecause.arg(QStringLiteral("%1/blocked/Skins"),
                                                                   Texts::reasonNotAFolder.arg(QStringLiteral("%1/blocked"))))
@@ -167,6 +200,7 @@ void TestSkinUseService::onePlayer()
     QFETCH(bool, folderFails);
     QFETCH(bool, gotIt);
     QFETCH(bool, selected);
+    QFETCH(bool, restartOffered);
     QFETCH(QString, line);
     QFETCH(QString, call);
 
@@ -174,6 +208,8 @@ void TestSkinUseService::onePlayer()
     player.running = running;
     player.classic = classic;
     player.settingsFail = settingsFail;
+    // Offered only where a restart would show the skin.
+    player.restartable = !QByteArray(QTest::currentDataTag()).contains("no restart possible");
     player.folder = m_dir->filePath(QStringLiteral("Skins"));
     if (folderFails) {
         QFile blocker(m_dir->filePath(QStringLiteral("blocked")));
@@ -185,6 +221,7 @@ void TestSkinUseService::onePlayer()
     QCOMPARE(report.anyPlayerGotIt, gotIt);
     QCOMPARE(report.anyPlayerSelected, selected);
     QCOMPARE(report.lines, QStringList{line.arg(m_dir->path())});
+    QCOMPARE(report.restartOffers, restartOffered ? QStringList{QStringLiteral("Player")} : QStringList());
     QCOMPARE(player.calls, call.isEmpty() ? QStringList() : QStringList{call.arg(m_dir->path())});
     QCOMPARE(QFile::exists(m_dir->filePath(QStringLiteral("Skins/Blue/main.bmp"))), !folderFails);
 }
@@ -220,6 +257,174 @@ void TestSkinUseService::noPlayerInstalled()
     QVERIFY(!report.anyPlayerGotIt);
     QCOMPARE(report.lines, QStringList{Texts::noPlayer});
     QVERIFY(!QFile::exists(absent.folder));
+}
+
+// VLC's copy of a skin: an archive in its skins2 folder, every name in lower case and every
+// PNG a BMP; the same skin again is the same archive, another of that name a numbered one,
+// and a skin that lacks what VLC needs is not installed for it.
+void TestSkinUseService::vlcGetsBitmapsInLowerCase()
+{
+    const ScopedEnvironmentVariable data("XDG_DATA_HOME", m_dir->filePath(QStringLiteral("data")).toUtf8());
+    const ScopedEnvironmentVariable config("XDG_CONFIG_HOME", m_dir->filePath(QStringLiteral("config")).toUtf8());
+    kv::VlcPlayer vlc;
+    if (!vlc.isInstalled())
+        QSKIP("VLC with its skins2 interface is not installed");
+    // One of Debian's skins, all PNG, its names in capitals as old skins have them.
+    const QDir source(QStringLiteral("/usr/share/audacious/Skins/Refugee"));
+    QList<ZipEntry> entries;
+    for (const QString &name : source.entryList(QDir::Files)) {
+        QFile file(source.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        entries << ZipEntry{QStringLiteral("Refugee/") + name.toUpper(), file.readAll(), ZipEntry::Kind::File, {}, false};
+    }
+    const QString skin = m_dir->filePath(QStringLiteral("refugee (1).wsz"));
+    QVERIFY(writeZip(skin, entries));
+    SkinUseService service({&vlc});
+    const SkinUseReport report = service.useFile(skin);
+    const QString made = m_dir->filePath(QStringLiteral("data/vlc/skins2/Refugee.wsz"));
+    QCOMPARE(report.lines, QStringList{Texts::selectedNextStart.arg(QStringLiteral("VLC"))
+                                       + Texts::classicOff.arg(QStringLiteral("VLC"), Texts::vlcSkinsOn)});
+    QFile settings(vlc.settingsFile());
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QCOMPARE(settings.readAll(), "[skins2]\nskins2-last=" + made.toUtf8() + '\n');
+
+    // What is inside, as unzip lists it.
+    QProcess list;
+    list.start(QStringLiteral("bsdtar"), {QStringLiteral("-tf"), made});
+    QVERIFY(list.waitForFinished(30000) && list.exitCode() == 0);
+    const QStringList names = QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(names.contains(QStringLiteral("main.bmp")) && names.contains(QStringLiteral("pledit.txt")));
+    for (const QString &name : names) {
+        QCOMPARE(name, name.toLower());
+        QVERIFY2(!name.endsWith(QLatin1String(".png")), qPrintable(name));
+    }
+    QProcess main;
+    main.start(QStringLiteral("bsdtar"), {QStringLiteral("-xOf"), made, QStringLiteral("main.bmp")});
+    QVERIFY(main.waitForFinished(30000));
+    const QImage bitmap = QImage::fromData(main.readAllStandardOutput(), "BMP");
+    QCOMPARE(bitmap.size(), QSize(275, 116));
+    QCOMPARE(bitmap.pixel(5, 50), QImage(source.filePath(QStringLiteral("main.png"))).pixel(5, 50));
+
+    // Again, under another name: the same archive, nothing new in VLC's list.
+    const QString again = m_dir->filePath(QStringLiteral("Refugee.zip"));
+    QVERIFY(QFile::copy(skin, again));
+    service.useFile(again);
+    QCOMPARE(QDir(m_dir->filePath(QStringLiteral("data/vlc/skins2"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Refugee.wsz")});
+
+    // A skin with no more than its main window: VLC would show empty windows.
+    const QString bare = m_dir->filePath(QStringLiteral("bare.wsz"));
+    QVERIFY(writeZip(bare, minimalSkin()));
+    const SkinUseReport refused = service.useFile(bare);
+    QVERIFY(!refused.anyPlayerGotIt);
+    QVERIFY2(refused.lines.value(0).startsWith(QStringLiteral("VLC：")), qPrintable(refused.lines.value(0)));
+    QCOMPARE(QDir(m_dir->filePath(QStringLiteral("data/vlc/skins2"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Refugee.wsz")});
+}
+
+void TestSkinUseService::sameSkinAgainIsOneEntry_data()
+{
+    QTest::addColumn<QString>("inside");   // the skin's own folder in the archive, or none
+    QTest::addColumn<QStringList>("folders"); // after the three downloads and another skin of its name
+    QTest::newRow("named after the download") << QString() << QStringList{QStringLiteral("Blue"), QStringLiteral("Blue (2)")};
+    QTest::newRow("named after its own folder") << QStringLiteral("Jade")
+                                                << QStringList{QStringLiteral("Jade"), QStringLiteral("Jade (2)")};
+}
+
+// The same skin downloaded three times, as a browser names the copies, is one folder in each
+// player's list; only another skin of the same name gets a numbered one.
+void TestSkinUseService::sameSkinAgainIsOneEntry()
+{
+    QFETCH(QString, inside);
+    QFETCH(QStringList, folders);
+    FakePlayer player;
+    player.folder = m_dir->filePath(QStringLiteral("Skins"));
+    SkinUseService service({&player});
+    const QString name = inside.isEmpty() ? QStringLiteral("Blue") : inside;
+    for (const QString &download : {QStringLiteral("Blue.wsz"), QStringLiteral("Blue (1).wsz"), QStringLiteral("Blue-2.zip")}) {
+        const QString path = m_dir->filePath(download);
+        QVERIFY(writeZip(path, minimalSkin(inside)));
+        const SkinUseReport report = service.useFile(path);
+        QCOMPARE(report.lines, QStringList{Texts::selectedNextStart.arg(QStringLiteral("Player"))});
+        QCOMPARE(player.calls.takeLast(), QStringLiteral("settings ") + QDir(player.folder).filePath(name));
+    }
+    QCOMPARE(QDir(player.folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{name});
+    const QString other = m_dir->filePath(QStringLiteral("Blue (2).wsz"));
+    QVERIFY(writeZip(other, minimalSkin(inside, bitmap("another main window"))));
+    QCOMPARE(service.useFile(other).lines, QStringList{Texts::selectedNextStart.arg(QStringLiteral("Player"))});
+    QCOMPARE(QDir(player.folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), folders);
+}
+
+void TestSkinUseService::restartOnTheUsersWord_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("restarted") << true << false << QStringLiteral("Player") << Texts::restarted.arg(QStringLiteral("Player"))
+                               << QStringList{QStringLiteral("restart")};
+    QTest::newRow("would not end") << true << true << QStringLiteral("Player")
+                                   << Texts::notRestarted.arg(QStringLiteral("Player"), QStringLiteral("would not end"))
+                                   << QStringList{QStringLiteral("restart")};
+    // Ended by the user meanwhile: nothing is started in its place.
+    QTest::newRow("no longer running") << false << false << QStringLiteral("Player")
+                                       << Texts::notRestarted.arg(QStringLiteral("Player"), Texts::notEnded.arg(QStringLiteral("Player")))
+                                       << QStringList();
+    QTest::newRow("a player that is not there") << true << false << QStringLiteral("Other") << QString() << QStringList();
+}
+
+void TestSkinUseService::restartOnTheUsersWord()
+{
+    QFETCH(bool, running);
+    QFETCH(bool, fails);
+    QFETCH(QString, asked);
+    QFETCH(QString, line);
+    QFETCH(QStringList, calls);
+    FakePlayer player;
+    player.folder = m_dir->filePath(QStringLiteral("Skins"));
+    player.running = running ? FakePlayer::Running::TellsOverBus : FakePlayer::Running::No;
+    player.restartable = true;
+    player.restartFails = fails;
+    SkinUseService service({&player});
+    QCOMPARE(service.restart(asked), line);
+    QCOMPARE(player.calls, calls);
+}
+
+void TestSkinUseService::pathsBelowTheHomeAreShort_data()
+{
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("below the home") << QStringLiteral("/home/li") << QStringLiteral("/home/li/.qmmp/skins/Blue")
+                                    << QStringLiteral("~/.qmmp/skins/Blue");
+    QTest::newRow("the home itself") << QStringLiteral("/home/li") << QStringLiteral("/home/li") << QStringLiteral("~");
+    QTest::newRow("a name that only begins like it") << QStringLiteral("/home/li") << QStringLiteral("/home/lily/Blue")
+                                                     << QStringLiteral("/home/lily/Blue");
+    QTest::newRow("elsewhere") << QStringLiteral("/home/li") << QStringLiteral("/usr/share/Blue") << QStringLiteral("/usr/share/Blue");
+    QTest::newRow("home is the root") << QStringLiteral("/") << QStringLiteral("/srv/Blue") << QStringLiteral("/srv/Blue");
+}
+
+void TestSkinUseService::pathsBelowTheHomeAreShort()
+{
+    QFETCH(QString, home);
+    QFETCH(QString, path);
+    QFETCH(QString, shown);
+    const QByteArray saved = qgetenv("HOME");
+    qputenv("HOME", home.toUtf8());
+    const QString result = SkinUseService::displayPath(path);
+    qputenv("HOME", saved);
+    QCOMPARE(result, shown);
+
+    // And so in a player's line.
+    qputenv("HOME", m_dir->path().toUtf8());
+    FakePlayer player;
+    player.folder = m_dir->filePath(QStringLiteral("Skins"));
+    player.running = FakePlayer::Running::NoWayToTell;
+    const SkinUseReport report = SkinUseService({&player}).useFile(m_skin);
+    qputenv("HOME", saved);
+    QCOMPARE(report.lines, QStringList{Texts::installedOnly.arg(QStringLiteral("Player"), QStringLiteral("~/Skins/Blue"),
+                                                                QStringLiteral("<list>"))});
 }
 
 void TestSkinUseService::notASkinTouchesNoPlayer_data()
@@ -308,15 +513,17 @@ void TestSkinUseService::earlySkinIsCompletedFromThePlayersDefault()
     player.defaultSkin = withDefault ? source : QString();
     SkinUseService service({&player});
     const SkinUseReport report = service.useFile(path);
-    const QString folder = player.folder + QLatin1Char('/') + QFileInfo(path).completeBaseName();
     const QString missing = early.completed.join(QStringLiteral("、"));
     if (!withDefault) {
         QVERIFY(!report.anyPlayerGotIt);
         QCOMPARE(report.lines, QStringList{Texts::cannotShow.arg(QStringLiteral("Player"), missing)});
         QCOMPARE(player.calls, QStringList());
-        QVERIFY(!QFile::exists(folder));
+        QCOMPARE(QDir(player.folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
         return;
     }
+    // Named after the skin's own folder where the archive has one.
+    QCOMPARE(QDir(player.folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+    const QString folder = QDir(player.folder).filePath(QDir(player.folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0));
     QVERIFY(report.anyPlayerGotIt);
     QCOMPARE(report.lines, QStringList{Texts::selectedNextStart.arg(QStringLiteral("Player"))
                                        + Texts::completed.arg(QStringLiteral("Player"), missing)});

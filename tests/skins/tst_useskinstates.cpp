@@ -219,7 +219,8 @@ void TestUseSkinStates::nearlyFullDisk()
         } else if (QFile::exists(folder)) {
             // Installed: the line says so, that it is not selected, and why.
             QCOMPARE(settings, player.original);
-            QCOMPARE(line, Texts::notSelected.arg(player.name, folder,
+            // The folder as the user reads it, below the home.
+            QCOMPARE(line, Texts::notSelected.arg(player.name, QStringLiteral("~/") + player.skins + QLatin1Char('/') + m_skinName,
                                                   Texts::settingsFailedBecause.arg(home + QLatin1Char('/') + player.config, Texts::reasonNoSpace)));
         } else {
             QCOMPARE(settings, player.original);
@@ -352,7 +353,8 @@ void TestUseSkinStates::linksOutOfTheHome()
         const QString why = reason == QLatin1String("outside") ? Texts::reasonLinkOutsideHome.arg(to)
                             : reason == QLatin1String("owner") ? Texts::reasonLinkNotOwned.arg(to)
                                                                : Texts::reasonDanglingLink.arg(link);
-        QCOMPARE(line, Texts::notSelected.arg(player, folder, Texts::settingsFailedBecause.arg(link, why)));
+        QCOMPARE(line, Texts::notSelected.arg(player, QStringLiteral("~/") + which.skins + QLatin1Char('/') + m_skinName,
+                                              Texts::settingsFailedBecause.arg(link, why)));
         if (reason == QLatin1String("owner"))
             QCOMPARE(contents(to), AudaciousConfig);
     }

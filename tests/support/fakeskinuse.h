@@ -21,6 +21,9 @@ public:
     mutable QStringList inspected;
     // The paths of the inspections used.
     QStringList used;
+    // What restart() answers, and each player it was asked to restart.
+    QString restartLine;
+    QStringList restarted;
 
     SkinInspection inspect(const QByteArray &nativePath) const override
     {
@@ -29,6 +32,11 @@ public:
         SkinInspection inspection = inspections.value(path);
         inspection.path = path;
         return inspection;
+    }
+    QString restart(const QString &player) override
+    {
+        restarted << player;
+        return restartLine;
     }
     SkinUseReport use(const SkinInspection &inspection) override
     {

@@ -22,7 +22,6 @@ import re
 import shutil
 import socket
 import subprocess
-import tempfile
 import zipfile
 
 from paneldriver import private_home_env, stop_child, wait_for
@@ -331,7 +330,7 @@ class Qmmp(Player):
 
     Qmmp allows one instance per user, found through /tmp/qmmp.sock.UID whatever the HOME:
     a second one only passes its command line to the first and ends. So runs of this class
-    take turns (a lock file in the temporary folder), and one waits (at most lock_timeout s)
+    take turns (a lock file beside that socket), and one waits (at most lock_timeout s)
     while a Qmmp that is not this class's runs for the same user."""
 
     name = "qmmp"
@@ -369,7 +368,9 @@ class Qmmp(Player):
                 return False
 
     def _take_turn(self):
-        self.lock = open(os.path.join(tempfile.gettempdir(), f"kvvelmoria-qmmp.{os.getuid()}.lock"), "w")
+        # Beside Qmmp's own socket, whatever TMPDIR says: every test of this user that runs a
+        # Qmmp (tests/skins/tst_realplayers too) takes the same turn.
+        self.lock = open(f"/tmp/kvvelmoria-qmmp.{os.getuid()}.lock", "w")
 
         def locked():
             try:

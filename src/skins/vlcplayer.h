@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "skins/mediaplayer.h"
+
+namespace kv {
+
+// VLC with its skins2 interface (vlc-plugin-skins2). It loads a classic skin only as an
+// archive of lower-case BMP files, listed in its menu from $XDG_DATA_HOME/vlc/skins2/*.wsz,
+// and starts with the one in [skins2] skins2-last of $XDG_CONFIG_HOME/vlc/vlcrc. The skin is
+// unpacked (and checked) into a folder of ours first; the archive VLC reads is made from it.
+// A running VLC rewrites vlcrc when it ends, and nothing on its bus changes its skin.
+class VlcPlayer : public MediaPlayer
+{
+public:
+    QString name() const override;
+    bool isInstalled() const override;
+    bool isRunning() const override;
+    QString skinsFolder() const override;
+    QString forPlayer(const QString &folder, QString *error) override;
+    bool showsSkins() const override;
+    bool selectInSettings(const QString &skin, QString *error) override;
+    Told selectInRunningPlayer(const QString &skin, QString *error) override;
+    QString skinListHint() const override;
+    QString classicInterfaceHint() const override;
+    QStringList requiredPictures() const override;
+
+    // Where VLC lists the skins of its menu, and its settings file.
+    QString skins2Folder() const;
+    QString settingsFile() const;
+};
+
+} // namespace kv
