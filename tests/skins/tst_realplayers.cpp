@@ -105,6 +105,8 @@ private slots:
     void audaciousRestartKeepsItsState();
     void runningQmmpRestartsWithTheSkin();
     void sameSkinThreeTimesIsOneEntry();
+    void audaciousFailingInTheSwitch_data();
+    void audaciousFailingInTheSwitch();
     void audaciousOfAnotherHomeIsNotTold();
 
 private:
@@ -1020,6 +1022,42 @@ void TestRealPlayers::sameSkinThreeTimesIsOneEntry()
     QCOMPARE(QSettings(m_home->filePath(QStringLiteral(".qmmp/qmmprc")), QSettings::IniFormat)
                  .value(QStringLiteral("Skinned/skin_path")).toString(),
              m_home->filePath(QStringLiteral(".qmmp/skins/Refugee")));
+}
+
+void TestRealPlayers::audaciousFailingInTheSwitch_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("it crashes") << QStringLiteral("crash");
+    QTest::newRow("it stops answering") << QStringLiteral("silent");
+}
+
+// An Audacious that takes the skin and fails while its classic interface is made anew (a
+// double: the real one cannot be made to): the line never says the skin is shown.
+void TestRealPlayers::audaciousFailingInTheSwitch()
+{
+    QFETCH(QString, mode);
+    auto fake = std::make_unique<QProcess>();
+    fake->setProcessEnvironment(playerEnvironment());
+    fake->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    fake->start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(KV_SOURCE_DIR "/failingaudacious.py"), mode});
+    QProcess &process = *fake;
+    m_players.push_back(std::move(fake));
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += process.readAllStandardOutput()).contains("owned") || process.state() == QProcess::NotRunning,
+                             10000);
+    QVERIFY2(m_bus->nameHasOwner(audaciousName), said.constData());
+    const QString skin = debianSkin();
+    QVERIFY(!skin.isEmpty());
+    const kv::SkinUseReport report = kv::makeSkinUse()->useFile(skin);
+    QCOMPARE(report.lines.value(0),
+             Texts::notSelected.arg(QStringLiteral("Audacious"), QStringLiteral("~/.local/share/audacious/Skins/Refugee"),
+                                    Texts::playerNoAnswer.arg(QStringLiteral("Audacious"))));
+    QVERIFY(!report.restartOffers.contains(QStringLiteral("Audacious")));
+    // Ended in the middle of the switch, or still there and silent.
+    if (mode == QLatin1String("crash"))
+        QVERIFY(process.waitForFinished(10000));
+    else
+        QCOMPARE(process.state(), QProcess::Running);
 }
 
 void TestRealPlayers::audaciousRestartKeepsItsState_data()
