@@ -891,6 +891,8 @@ void TestRealPlayers::runningAudaciousShowsTheSkinAtOnce()
     const QString tone = toneFile();
     QVERIFY(!tone.isEmpty());
     callAudacious(QStringLiteral("AddUrl"), {QUrl::fromLocalFile(tone).toString()});
+    // It adds to its playlist on a thread of its own: Play before that plays nothing.
+    QTRY_COMPARE_WITH_TIMEOUT(callAudacious(QStringLiteral("Length")).value(0).toInt(), 1, startTimeoutMs);
     callAudacious(QStringLiteral("Play"));
     // Playing for real: its output is open and the place in the song moves on.
     QTRY_VERIFY_WITH_TIMEOUT(callAudacious(QStringLiteral("Time")).value(0).toUInt() > 500, startTimeoutMs);
@@ -1075,6 +1077,8 @@ void TestRealPlayers::audaciousRestartKeepsItsState()
     const QString tone = toneFile();
     QVERIFY(!tone.isEmpty());
     callAudacious(QStringLiteral("AddUrl"), {QUrl::fromLocalFile(tone).toString()});
+    // It adds to its playlist on a thread of its own: Play before that plays nothing.
+    QTRY_COMPARE_WITH_TIMEOUT(callAudacious(QStringLiteral("Length")).value(0).toInt(), 1, startTimeoutMs);
     callAudacious(QStringLiteral("Play"));
     QTRY_VERIFY_WITH_TIMEOUT(callAudacious(QStringLiteral("Time")).value(0).toUInt() > 1000, startTimeoutMs);
     const uint pid = audaciousProcess();
