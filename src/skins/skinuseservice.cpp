@@ -179,8 +179,9 @@ QString SkinUseService::useWith(MediaPlayer &player, const SkinInspection &inspe
             line = SkinTexts::installedOnly.arg(name, shown, player.skinListHint());
             break;
         case MediaPlayer::Told::Failed:
-            line = SkinTexts::notSelected.arg(name, shown, error);
-            break;
+            // A player that failed while it was told (it crashed, or stopped answering) says
+            // nothing true of its interface any more.
+            return SkinTexts::notSelected.arg(name, shown, error) + chosenNote;
         case MediaPlayer::Told::MayFollow:
             // Not "not selected": the call went out, and a player that wakes carries it out.
             line = SkinTexts::mayFollow.arg(name, shown);

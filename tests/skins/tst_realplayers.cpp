@@ -106,6 +106,8 @@ private slots:
     void audaciousRestartKeepsItsState();
     void runningQmmpRestartsWithTheSkin();
     void sameSkinThreeTimesIsOneEntry();
+    void audaciousFailingInTheSwitch_data();
+    void audaciousFailingInTheSwitch();
     void audaciousOfAnotherHomeIsNotTold();
 
 private:
@@ -863,6 +865,8 @@ void TestRealPlayers::runningAudaciousShowsTheSkinAtOnce()
     const QString tone = toneFile();
     QVERIFY(!tone.isEmpty());
     callAudacious(QStringLiteral("AddUrl"), {QUrl::fromLocalFile(tone).toString()});
+    // It adds to its playlist on a thread of its own: Play before that plays nothing.
+    QTRY_COMPARE_WITH_TIMEOUT(callAudacious(QStringLiteral("Length")).value(0).toInt(), 1, startTimeoutMs);
     callAudacious(QStringLiteral("Play"));
     // Playing for real: its output is open and the place in the song moves on.
     QTRY_VERIFY_WITH_TIMEOUT(callAudacious(QStringLiteral("Time")).value(0).toUInt() > 500, startTimeoutMs);
@@ -996,6 +1000,42 @@ void TestRealPlayers::sameSkinThreeTimesIsOneEntry()
              m_home->filePath(QStringLiteral(".qmmp/skins/Refugee")));
 }
 
+void TestRealPlayers::audaciousFailingInTheSwitch_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("it crashes") << QStringLiteral("crash");
+    QTest::newRow("it stops answering") << QStringLiteral("silent");
+}
+
+// An Audacious that takes the skin and fails while its classic interface is made anew (a
+// double: the real one cannot be made to): the line never says the skin is shown.
+void TestRealPlayers::audaciousFailingInTheSwitch()
+{
+    QFETCH(QString, mode);
+    auto fake = std::make_unique<QProcess>();
+    fake->setProcessEnvironment(playerEnvironment());
+    fake->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    fake->start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(KV_SOURCE_DIR "/failingaudacious.py"), mode});
+    QProcess &process = *fake;
+    m_players.push_back(std::move(fake));
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += process.readAllStandardOutput()).contains("owned") || process.state() == QProcess::NotRunning,
+                             10000);
+    QVERIFY2(m_bus->nameHasOwner(audaciousName), said.constData());
+    const QString skin = debianSkin();
+    QVERIFY(!skin.isEmpty());
+    const kv::SkinUseReport report = kv::makeSkinUse()->useFile(skin);
+    QCOMPARE(report.lines.value(0),
+             Texts::notSelected.arg(QStringLiteral("Audacious"), QStringLiteral("~/.local/share/audacious/Skins/Refugee"),
+                                    Texts::playerNoAnswer.arg(QStringLiteral("Audacious"))));
+    QVERIFY(!report.restartOffers.contains(QStringLiteral("Audacious")));
+    // Ended in the middle of the switch, or still there and silent.
+    if (mode == QLatin1String("crash"))
+        QVERIFY(process.waitForFinished(10000));
+    else
+        QCOMPARE(process.state(), QProcess::Running);
+}
+
 void TestRealPlayers::audaciousRestartKeepsItsState_data()
 {
     QTest::addColumn<bool>("qt");
@@ -1011,6 +1051,8 @@ void TestRealPlayers::audaciousRestartKeepsItsState()
     const QString tone = toneFile();
     QVERIFY(!tone.isEmpty());
     callAudacious(QStringLiteral("AddUrl"), {QUrl::fromLocalFile(tone).toString()});
+    // It adds to its playlist on a thread of its own: Play before that plays nothing.
+    QTRY_COMPARE_WITH_TIMEOUT(callAudacious(QStringLiteral("Length")).value(0).toInt(), 1, startTimeoutMs);
     callAudacious(QStringLiteral("Play"));
     QTRY_VERIFY_WITH_TIMEOUT(callAudacious(QStringLiteral("Time")).value(0).toUInt() > 1000, startTimeoutMs);
     const uint pid = audaciousProcess();
