@@ -153,23 +153,26 @@ def main(argv):
                 print(f"testsession: the test ended by signal {-status}", file=sys.stderr)
                 status = 128 - status
     finally:
-        own = {p.proc.pid for p in (display, bus) if p is not None and p.proc is not None}
-        if test is not None:
-            try:
-                os.killpg(test.pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
-        left = [p for p in children_of(os.getpid()) if p not in own]
-        if left:
-            print("testsession: the test left running: "
-                  + "; ".join(f"{p} {command_line(p)}" for p in left), file=sys.stderr)
-            end_all(left)
-        for helper in (bus, display):
-            if helper is not None:
-                helper.stop()
-        end_all(children_of(os.getpid()))
-        reap()
-        shutil.rmtree(work, ignore_errors=True)
+        try:
+            own = {p.proc.pid for p in (display, bus) if p is not None and p.proc is not None}
+            if test is not None:
+                try:
+                    os.killpg(test.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+            left = [p for p in children_of(os.getpid()) if p not in own]
+            if left:
+                print("testsession: the test left running: "
+                      + "; ".join(f"{p} {command_line(p)}" for p in left), file=sys.stderr)
+                end_all(left)
+            for helper in (bus, display):
+                if helper is not None:
+                    helper.stop()
+        finally:
+            # Whatever went wrong above, nothing of the session outlives it.
+            end_all(children_of(os.getpid()))
+            reap()
+            shutil.rmtree(work, ignore_errors=True)
     return 128 + interrupted[0] if interrupted else status
 
 
