@@ -6,7 +6,7 @@
 #include "app/useskincommand.h"
 #include "gui/accessibility.h"
 #include "core/profilecheck.h"
-#include "core/texts.h"
+#include "core/launchguard.h"
 #include "gui/browserpanehost.h"
 #include "gui/mainwindow.h"
 #include "gui/pictureloader.h"
@@ -64,7 +64,7 @@ int main(int argc, char *argv[])
     kv::DBusAutomation automation;
     const bool displayNamed = qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
     if (app.claimInstanceAhead() && displayNamed)
-        automation.prepare(kv::CoreTexts::notifierClass);
+        automation.prepare(kv::LaunchGuard::notifierClass);
 
 #ifdef KV_STARTUP_TRACE
     kv::traceMark("prepared");

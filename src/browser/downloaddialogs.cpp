@@ -187,7 +187,13 @@ void useSkin(QWidget *parent, SkinUse *skins, const SkinInspection &skin)
             [skins, notice, owner, report] {
                 QMessageBox *shown = notice ? notice.data() : skinResultNotice(owner);
                 shown->setIcon(report.anyPlayerGotIt ? QMessageBox::Information : QMessageBox::Warning);
-                shown->setText(unbrokenPhrases(report.lines.join(QStringLiteral("\n\n"))));
+                // A player with a restart button says so in its own paragraph.
+                QStringList paragraphs = report.lines;
+                for (const QString &player : report.restartOffers)
+                    for (QString &paragraph : paragraphs)
+                        if (paragraph.startsWith(player + QStringLiteral("：")))
+                            paragraph += BrowserTexts::restartPlayerHint.arg(player);
+                shown->setText(unbrokenPhrases(paragraphs.join(QStringLiteral("\n\n"))));
                 offerRestarts(shown, report.restartOffers, skins, owner);
                 shown->show();
             },

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "idownloadui.h"
+#include "downloaduiport.h"
 
 #include <QHash>
 #include <QPointer>
@@ -18,7 +18,7 @@ class SkinUse;
 // The download questions and notices as Qt dialogs over the window. Files and folders go to
 // the desktop through its port; a skin goes to the players through skins (none: no skin is
 // ever offered, as the download logic then recognises none).
-class DownloadDialogs : public IDownloadUi
+class DownloadDialogs : public DownloadUiPort
 {
 public:
     DownloadDialogs(QWidget *parent, DesktopOpenerPort &desktop, SkinUse *skins = nullptr);

@@ -17,7 +17,7 @@ namespace kv {
 
 using Request = QWebEngineDownloadRequest;
 
-DownloadManager::DownloadManager(QWebEngineProfile *profile, std::unique_ptr<IDownloadUi> ui, SkinUse *skins,
+DownloadManager::DownloadManager(QWebEngineProfile *profile, std::unique_ptr<DownloadUiPort> ui, SkinUse *skins,
                                  std::function<qint64()> lastUserInput, const DownloadLimits &limits, QObject *parent)
     : QObject(parent)
     , m_ui(std::move(ui))
@@ -53,10 +53,10 @@ void DownloadManager::refuse(Request *download, DownloadRequests::Notice notice)
     case DownloadRequests::Notice::None:
         break;
     case DownloadRequests::Notice::Refused:
-        m_ui->inform(IDownloadUi::Notice::Refused, BrowserTexts::refusedTitle, BrowserTexts::refusedText);
+        m_ui->inform(DownloadUiPort::Notice::Refused, BrowserTexts::refusedTitle, BrowserTexts::refusedText);
         break;
     case DownloadRequests::Notice::QueueFull:
-        m_ui->inform(IDownloadUi::Notice::Refused, BrowserTexts::refusedTitle, BrowserTexts::queueFullText);
+        m_ui->inform(DownloadUiPort::Notice::Refused, BrowserTexts::refusedTitle, BrowserTexts::queueFullText);
         break;
     }
 }
@@ -191,7 +191,7 @@ void DownloadManager::track(Request *download)
 
 void DownloadManager::informFailed(const QString &fileName, Request::DownloadInterruptReason reason)
 {
-    m_ui->inform(IDownloadUi::Notice::Failed, BrowserTexts::failedTitle, BrowserTexts::failedText(fileName, reason));
+    m_ui->inform(DownloadUiPort::Notice::Failed, BrowserTexts::failedTitle, BrowserTexts::failedText(fileName, reason));
 }
 
 void DownloadManager::finish(Request *download, Request::DownloadState state)

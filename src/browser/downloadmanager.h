@@ -2,7 +2,7 @@
 #pragma once
 
 #include "downloadrequests.h"
-#include "idownloadui.h"
+#include "downloaduiport.h"
 
 #include <QObject>
 #include <QSet>
@@ -32,7 +32,7 @@ public:
     // lastUserInput says when the user last clicked or typed in the pane, in
     // QElapsedTimer::msecsSinceReference() terms, negative for never; without it every
     // download counts as the page's own.
-    DownloadManager(QWebEngineProfile *profile, std::unique_ptr<IDownloadUi> ui, SkinUse *skins,
+    DownloadManager(QWebEngineProfile *profile, std::unique_ptr<DownloadUiPort> ui, SkinUse *skins,
                     std::function<qint64()> lastUserInput, const DownloadLimits &limits = {},
                     QObject *parent = nullptr);
     ~DownloadManager() override;
@@ -54,7 +54,7 @@ private:
     // The one notice of a failed download, whichever way it failed.
     void informFailed(const QString &fileName, QWebEngineDownloadRequest::DownloadInterruptReason reason);
 
-    std::unique_ptr<IDownloadUi> m_ui;
+    std::unique_ptr<DownloadUiPort> m_ui;
     QSet<quint32> m_failed; // downloads the user has been told about already
     SkinUse *m_skins = nullptr;
     std::function<qint64()> m_lastUserInput;

@@ -42,6 +42,8 @@ inline QString skinPackNote(int count)
 inline const QString skinResultTitle = QStringLiteral("使用皮肤");
 // A running player restarted on the user's word, to show the skin now; %1 is its name.
 inline const QString restartPlayerLabel = QStringLiteral("立即重新启动 %1");
+// Added to that player's paragraph of the notice, which has the button.
+inline const QString restartPlayerHint = QStringLiteral("点「立即重新启动 %1」可以马上看到它，播放列表不变。");
 // While the players get the skin; the same notice then gives their answer.
 inline const QString skinUnderWay = QStringLiteral("正在把皮肤交给播放器，请稍候……");
 inline const QString failedTitle = QStringLiteral("下载失败");

@@ -2,7 +2,6 @@
 #include "launchguard.h"
 
 #include "core/failurepolicy.h"
-#include "core/texts.h"
 
 namespace kv::LaunchGuard {
 
@@ -13,10 +12,10 @@ void announceLaunch(const QString &productId, ApplicationPort &application, Auto
         if (application.anotherInstanceRuns())
             application.end();
         // The object lives only in this scope, so it is released on every way out.
-        const std::unique_ptr<AutomationObject> notifier = automation.createObject(CoreTexts::notifierClass);
+        const std::unique_ptr<AutomationObject> notifier = automation.createObject(notifierClass);
         // The component may change the in-out text; a copy, so whatever it does is dropped.
         QString inOut = productId;
-        notifier->callByName(CoreTexts::notifyMethod, inOut, CoreTexts::otherInformation);
+        notifier->callByName(notifyMethod, inOut, otherInformation);
     });
 }
 

@@ -26,7 +26,7 @@ void PanelController::onLoad()
     skipOnFailure([&] { m_ports.window.setTitle(CoreTexts::welcomeTitle); });
     skipOnFailure([&] { m_ports.browser.navigate(Community::HomePageUrl); });
     skipOnFailure([&] {
-        LaunchGuard::announceLaunch(CoreTexts::productId, m_ports.program.application, m_ports.program.automation);
+        LaunchGuard::announceLaunch(LaunchGuard::productId, m_ports.program.application, m_ports.program.automation);
     });
 }
 

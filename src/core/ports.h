@@ -5,10 +5,12 @@
 // these ports only; the GUI and the Linux adapters implement them, and tests implement them
 // with doubles that can make any call fail (throw PlatformError).
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 namespace kv {
 
@@ -156,6 +158,26 @@ struct PanelPorts
     BrowserPanePort &browser;
     MessageBoxPort &messageBox;
     ProgramPorts program;
+};
+
+// What the check of the browser profile's folder asks of the file system. Every call can
+// fail; the check then assumes the worse answer.
+class ProfileFolderPort
+{
+public:
+    enum class Kind { Missing, Folder, File, Other };
+
+    virtual ~ProfileFolderPort() = default;
+    // What is at path, links followed; Missing also when it cannot be told.
+    virtual Kind kind(const QString &path) = 0;
+    // Whether a new file can be made in the folder (tried, not guessed from the mode).
+    virtual bool canWrite(const QString &folder) = 0;
+    // Bytes an unprivileged user can still write there; nothing when it cannot be told.
+    virtual std::optional<qint64> freeBytes(const QString &folder) = 0;
+    // The first bytes of a regular file, read without waiting; nothing for anything else.
+    virtual std::optional<QByteArray> readStart(const QString &file, qsizetype count) = 0;
+    // Renames, never over an existing file.
+    virtual bool rename(const QString &from, const QString &to) = 0;
 };
 
 } // namespace kv

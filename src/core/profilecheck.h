@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/ports.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -8,26 +10,6 @@
 #include <optional>
 
 namespace kv {
-
-// What the check of the browser profile's folder asks of the file system. Every call can
-// fail; the check then assumes the worse answer.
-class ProfileFolderPort
-{
-public:
-    enum class Kind { Missing, Folder, File, Other };
-
-    virtual ~ProfileFolderPort() = default;
-    // What is at path, links followed; Missing also when it cannot be told.
-    virtual Kind kind(const QString &path) = 0;
-    // Whether a new file can be made in the folder (tried, not guessed from the mode).
-    virtual bool canWrite(const QString &folder) = 0;
-    // Bytes an unprivileged user can still write there; nothing when it cannot be told.
-    virtual std::optional<qint64> freeBytes(const QString &folder) = 0;
-    // The first bytes of a regular file, read without waiting; nothing for anything else.
-    virtual std::optional<QByteArray> readStart(const QString &file, qsizetype count) = 0;
-    // Renames, never over an existing file.
-    virtual bool rename(const QString &from, const QString &to) = 0;
-};
 
 // The browser profile's folder checked before the engine uses it: whether logins can be kept
 // there, and a cookie store the engine cannot read moved aside (renamed, never deleted) so

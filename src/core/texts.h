@@ -3,8 +3,7 @@
 
 #include <QString>
 
-// Every text of the panel's behaviour that a user can see, and the names it hands to the
-// desktop's notification component.
+// Every text of the panel's behaviour that a user can see.
 namespace kv::CoreTexts {
 
 // The title the window has before it has loaded.
@@ -16,12 +15,6 @@ inline const QString configTitle = QStringLiteral("欢迎来到Winamp皮肤社�
 // The notice of a button without an address.
 inline const QString noLinkNotice = QStringLiteral("未设置链接！");
 inline const QString noticeTitle = QStringLiteral("提示");
-
-// The launch announcement: component class, its method and the call's two texts.
-inline const QString notifierClass = QStringLiteral("KVNotify.CNotify");
-inline const QString notifyMethod = QStringLiteral("Notify");
-inline const QString productId = QStringLiteral("kvvelmoria");
-inline const QString otherInformation = QStringLiteral("Other information,Not used.");
 
 // The browser profile's folder: why logins cannot be kept there, and a cookie store that
 // could not be read and was moved aside.

@@ -19,7 +19,7 @@ BrowserPaneHost::BrowserPaneHost(DesktopOpenerPort &desktop, SkinUse *skins, QWi
     , m_desktop(desktop)
     , m_skins(skins)
 {
-    setObjectName(QStringLiteral("browserPane"));
+    setObjectName(QStringLiteral("browserPaneHost"));
     setFocusPolicy(Qt::StrongFocus);
 }
 

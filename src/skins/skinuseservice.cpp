@@ -168,10 +168,10 @@ QString SkinUseService::useWith(MediaPlayer &player, const SkinInspection &inspe
             line = SkinTexts::selectedRunning.arg(name);
             // Only the classic interface shows it, after a restart too; its skin list, where
             // it could be picked at once, exists only there.
+            // The notice offers a restart with a button of its own, and says so there; the
+            // command line has none.
             if (player.showsSkins()) {
                 *restartable = player.canRestart();
-                if (*restartable)
-                    line += SkinTexts::restartOffer.arg(name);
                 line += SkinTexts::pickNow.arg(name, player.skinListHint());
             }
             break;

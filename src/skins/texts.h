@@ -41,8 +41,7 @@ inline const QString packInstalled =
 inline const QString selectedNextStart = QStringLiteral("%1：皮肤已安装并选用，下次启动 %1 时显示。");
 inline const QString shownNow = QStringLiteral("%1：皮肤已安装，现在就显示在 %1 上。");
 inline const QString selectedRunning = QStringLiteral("%1：皮肤已安装并选用，%1 正在运行，下次启动时显示。");
-// Follow selectedRunning: what the user can do to see it now.
-inline const QString restartOffer = QStringLiteral("点「立即重新启动 %1」可以马上看到它，播放列表不变。");
+// Follows selectedRunning: where the user can pick it now.
 inline const QString pickNow = QStringLiteral("也可以在 %1 的%2中选用它。");
 inline const QString installedOnly =
     QStringLiteral("%1：皮肤已安装到 %2；%1 正在运行，请在 %1 的%3中选用它。");

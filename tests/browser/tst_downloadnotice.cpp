@@ -467,8 +467,8 @@ void TestDownloadNotice::skinResultInParagraphs_data()
     // The players' own lines, long enough to wrap.
     QTest::newRow("shown at once, chosen for the next start with a restart offered")
         << QStringList{QStringLiteral("Audacious：皮肤已安装，现在就显示在 Audacious 上。"),
-                       QStringLiteral("Qmmp：皮肤已安装并选用，Qmmp 正在运行，下次启动时显示。点「立即重新启动 Qmmp」"
-                                      "可以马上看到它，播放列表不变。也可以在 Qmmp 的「设置」→「外观」→「皮肤」中选用它。")}
+                       QStringLiteral("Qmmp：皮肤已安装并选用，Qmmp 正在运行，下次启动时显示。也可以在 Qmmp 的「设置」"
+                                      "→「外观」→「皮肤」中选用它。")}
         << QStringList{QStringLiteral("Qmmp")} << true;
     QTest::newRow("a path and the classic interface off, no restart")
         << QStringList{QStringLiteral("Audacious：皮肤已安装并选用，Audacious 正在运行，下次启动时显示。Audacious "
@@ -492,7 +492,12 @@ void TestDownloadNotice::skinResultInParagraphs()
     DownloadDialogs dialogs(&m_window, m_desktop, &m_skins);
     QMessageBox *result = useSkin(dialogs);
     QVERIFY(result);
-    QCOMPARE(readable(result->text()), lines.join(QStringLiteral("\n\n")));
+    // A player with a restart button says so in its paragraph; the command line has none.
+    QStringList shown = lines;
+    for (QString &paragraph : shown)
+        if (restartOffers.contains(paragraph.section(QStringLiteral("："), 0, 0)))
+            paragraph += BrowserTexts::restartPlayerHint.arg(paragraph.section(QStringLiteral("："), 0, 0));
+    QCOMPARE(readable(result->text()), shown.join(QStringLiteral("\n\n")));
 
     auto *label = result->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
     QVERIFY(label);

@@ -75,7 +75,7 @@ bool writeFile(const QString &path, const QByteArray &data)
 } // namespace
 
 // The user, answering the download dialogs from a script.
-class ScriptedUser : public IDownloadUi
+class ScriptedUser : public DownloadUiPort
 {
 public:
     static inline const QString TakeProposal = QStringLiteral("<proposal>");
@@ -242,7 +242,7 @@ private:
     void useRealDialogs(SkinUse *skins);
     // A download manager of the profile with the program's limits; the user's last input is
     // what m_lastInput says.
-    DownloadManager *makeManager(std::unique_ptr<IDownloadUi> ui, SkinUse *skins);
+    DownloadManager *makeManager(std::unique_ptr<DownloadUiPort> ui, SkinUse *skins);
     QList<QMessageBox *> notices() const { return m_window->findChildren<QMessageBox *>(); }
 
     DemoSite m_site;
@@ -298,7 +298,7 @@ void TestDownloads::cleanup()
     m_skins = FakeSkinUse();
 }
 
-DownloadManager *TestDownloads::makeManager(std::unique_ptr<IDownloadUi> ui, SkinUse *skins)
+DownloadManager *TestDownloads::makeManager(std::unique_ptr<DownloadUiPort> ui, SkinUse *skins)
 {
     return new DownloadManager(m_profile, std::move(ui), skins, [this] { return m_lastInput ? m_lastInput() : -1; },
                                DownloadLimits(), this);
@@ -371,7 +371,7 @@ void TestDownloads::savedFileIsTheServedFile()
     QVERIFY(m_user->progressLabel.contains(name));
     QCOMPARE(m_user->lastReceived, qint64(expected.size()));
     QCOMPARE(m_user->told.size(), 1);
-    QCOMPARE(m_user->told[0].kind, IDownloadUi::Notice::Done);
+    QCOMPARE(m_user->told[0].kind, DownloadUiPort::Notice::Done);
     QCOMPARE(m_user->told[0].title, QStringLiteral("下载完成"));
     QVERIFY(m_user->told[0].text.contains(path));
     QCOMPARE(m_user->donePaths, QStringList{path});
@@ -406,7 +406,7 @@ void TestDownloads::existingFileIsReplacedOnlyWhenAllowed()
         QCOMPARE(contents(existing), served(name));
         QCOMPARE(m_user->proposals.size(), 1);
         QCOMPARE(m_user->told.size(), 1);
-        QCOMPARE(m_user->told[0].kind, IDownloadUi::Notice::Done);
+        QCOMPARE(m_user->told[0].kind, DownloadUiPort::Notice::Done);
     } else {
         // Asked again where to save, with the refused file offered; then cancelled.
         QCOMPARE(m_user->proposals, (QStringList{QDir(m_downloads).filePath("velmoria_jade (1).wsz"), existing}));
@@ -461,7 +461,7 @@ void TestDownloads::failureIsTold()
     QVERIFY(request->state() != Request::DownloadCompleted);
     QCOMPARE(m_user->told.size(), 1);
     const ScriptedUser::Told &notice = m_user->told[0];
-    QCOMPARE(notice.kind, IDownloadUi::Notice::Failed);
+    QCOMPARE(notice.kind, DownloadUiPort::Notice::Failed);
     QCOMPARE(notice.title, QStringLiteral("下载失败"));
     QVERIFY2(notice.text.startsWith(QStringLiteral("“%1”下载失败。\n").arg(name)), qPrintable(notice.text));
     if (brokenConnection) {
@@ -502,7 +502,7 @@ void TestDownloads::pageCannotBuryTheUserInQuestions()
     const QList<ScriptedUser::Told> refusals = [this] {
         QList<ScriptedUser::Told> found;
         for (const ScriptedUser::Told &t : std::as_const(m_user->told))
-            if (t.kind == IDownloadUi::Notice::Refused)
+            if (t.kind == DownloadUiPort::Notice::Refused)
                 found << t;
         return found;
     }();

@@ -317,7 +317,6 @@ void TestRealPlayers::qmmpRunning()
     const kv::SkinUseReport report = kv::makeSkinUse()->useFile(skin);
     const QString folder = m_home->filePath(QStringLiteral(".qmmp/skins/Refugee"));
     QCOMPARE(report.lines.value(1), Texts::selectedRunning.arg(QStringLiteral("Qmmp"))
-                                        + Texts::restartOffer.arg(QStringLiteral("Qmmp"))
                                         + Texts::pickNow.arg(QStringLiteral("Qmmp"), Texts::qmmpSkinList));
     QCOMPARE(report.restartOffers, QStringList{QStringLiteral("Qmmp")});
     QVERIFY(QFile::exists(folder + QStringLiteral("/main.png")));

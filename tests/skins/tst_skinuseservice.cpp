@@ -205,7 +205,7 @@ void TestSkinUseService::onePlayer_data()
         << Texts::shownNow.arg(QStringLiteral("Player")) << QStringLiteral("running ") + folder;
     QTest::newRow("running: kept for its next start, a restart offered")
         << FakePlayer::Running::TellsOverBus << true << false << false << true << true << true
-        << Texts::selectedRunning.arg(QStringLiteral("Player")) + Texts::restartOffer.arg(QStringLiteral("Player"))
+        << Texts::selectedRunning.arg(QStringLiteral("Player"))
                + Texts::pickNow.arg(QStringLiteral("Player"), QStringLiteral("<list>"))
         << QStringLiteral("running ") + folder;
     QTest::newRow("running: kept for its next start, no restart possible")

@@ -30,12 +30,12 @@ struct FinishedDownload
 
 // The questions and notices of a download, as the user sees them. The download logic asks
 // through this so that it can be driven without real dialogs.
-class IDownloadUi
+class DownloadUiPort
 {
 public:
     enum class Notice { Done, Failed, Refused };
 
-    virtual ~IDownloadUi() = default;
+    virtual ~DownloadUiPort() = default;
 
     // Where to save the file: a full path, or the empty text when the user cancelled.
     // The answer is taken as it is; whether it replaces a file is asked separately. The
