@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "skins/texts.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -53,6 +55,9 @@ public:
     // in its own Chinese menu names.
     virtual QString skinListHint() const = 0;
     virtual QString classicInterfaceHint() const = 0;
+    // The sentence (%1 the name, %2 the hint) for an interface that shows no skins, naming the
+    // interfaces as the player does.
+    virtual QString skinsOffSentence() const { return SkinTexts::classicOff; }
     // The pictures (base names; "a|b" for either) without which the player refuses a skin and
     // shows its own instead; empty for a player that fills any gap itself.
     virtual QStringList requiredPictures() const { return {}; }

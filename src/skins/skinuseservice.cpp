@@ -195,7 +195,7 @@ QString SkinUseService::useWith(MediaPlayer &player, const SkinInspection &inspe
     }
     line += chosenNote;
     if (!player.showsSkins())
-        line += SkinTexts::classicOff.arg(name, player.classicInterfaceHint());
+        line += player.skinsOffSentence().arg(name, player.classicInterfaceHint());
     return line;
 }
 

@@ -57,6 +57,10 @@ inline const QString cannotShow =
     QStringLiteral("%1：不能显示这个皮肤：皮肤缺少 %2，而 %1 没有可以补上的默认皮肤，所以没有选用。");
 inline const QString classicOff =
     QStringLiteral("%1 现在用的不是经典界面，皮肤要在经典界面中才能看到：%2");
+// VLC's own names: its skins interface is its 可定制界面, chosen by 使用自定义皮肤 against
+// 使用原生样式 in its preferences.
+inline const QString vlcSkinsOff =
+    QStringLiteral("%1 现在用的是「使用原生样式」的界面，不是可定制界面，皮肤要在可定制界面中才能看到：%2");
 
 // Where each player chooses a skin and turns its classic interface on, in its own words.
 inline const QString audaciousSkinList = QStringLiteral("「设置 ...」→「外观」→「皮肤」");
@@ -141,7 +145,7 @@ inline QString reason(const WriteProblem &problem)
 
 // No player that uses classic skins.
 inline const QString noPlayer = QStringLiteral(
-    "没有找到使用经典皮肤的播放器。Audacious 和 Qmmp 都能使用这种皮肤，"
+    "没有找到使用经典皮肤的播放器。Audacious、Qmmp 和带 vlc-plugin-skins2 的 VLC 都能使用这种皮肤，"
     "安装 Audacious：sudo apt install audacious");
 
 // The command line's answers on bad input.

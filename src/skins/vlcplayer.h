@@ -23,6 +23,7 @@ public:
     Told selectInRunningPlayer(const QString &skin, QString *error) override;
     QString skinListHint() const override;
     QString classicInterfaceHint() const override;
+    QString skinsOffSentence() const override { return SkinTexts::vlcSkinsOff; }
     QStringList requiredPictures() const override;
 
     // Where VLC lists the skins of its menu, and its settings file.

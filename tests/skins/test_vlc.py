@@ -27,7 +27,8 @@ SKIN_SOURCE = "/usr/share/audacious/Skins/Refugee"
 SKINS_ON = ("打开「工具」→「偏好设置」，在「界面」的「外观及感觉」中选「使用自定义皮肤」，"
             "点「保存」后重新启动 VLC。")
 CHOSEN = "VLC：皮肤已安装并选用，下次启动 VLC 时显示。"
-CLASSIC_OFF = "VLC 现在用的不是经典界面，皮肤要在经典界面中才能看到：" + SKINS_ON
+CLASSIC_OFF = ("VLC 现在用的是「使用原生样式」的界面，不是可定制界面，皮肤要在可定制界面中才能看到："
+               + SKINS_ON)
 RUNNING = ("VLC：皮肤已安装到 ~/.local/share/vlc/skins2/Refugee.wsz；VLC 正在运行，"
            "请在 VLC 的右键菜单「界面」→「选择皮肤」中选用它。")
 # Parts of the main window VLC draws from the skin's main picture untouched.

@@ -377,7 +377,7 @@ void TestRealPlayers::useSkinCommandThenAudaciousStarts()
     QCOMPARE(lines.size(), vlc ? 3 : 2);
     if (vlc)
         QCOMPARE(lines[2], Texts::selectedNextStart.arg(QStringLiteral("VLC"))
-                               + Texts::classicOff.arg(QStringLiteral("VLC"), Texts::vlcSkinsOn));
+                               + Texts::vlcSkinsOff.arg(QStringLiteral("VLC"), Texts::vlcSkinsOn));
     QVERIFY(lines[0].startsWith(Texts::selectedNextStart.arg(QStringLiteral("Audacious"))));
     QCOMPARE(lines[1], Texts::selectedNextStart.arg(QStringLiteral("Qmmp")));
     // Nothing was announced.

@@ -4,6 +4,7 @@
 #include "skinzip.h"
 #include "skins/audaciousplayer.h"
 #include "skins/mediaplayer.h"
+#include "skins/qmmpplayer.h"
 #include "skins/skinuseservice.h"
 #include "skins/texts.h"
 #include "skins/vlcplayer.h"
@@ -313,6 +314,10 @@ void TestSkinUseService::noPlayerInstalled()
     QVERIFY(!report.anyPlayerGotIt);
     QCOMPARE(report.lines, QStringList{Texts::noPlayer});
     QVERIFY(!QFile::exists(absent.folder));
+    // It names every player the program can use, and what VLC needs for skins.
+    for (const QString &name : {kv::AudaciousPlayer().name(), kv::QmmpPlayer().name(), kv::VlcPlayer().name()})
+        QVERIFY2(Texts::noPlayer.contains(name), qPrintable(name));
+    QVERIFY(Texts::noPlayer.contains(QStringLiteral("vlc-plugin-skins2")));
 }
 
 // VLC's copy of a skin: an archive in its skins2 folder, every name in lower case and every
@@ -339,7 +344,7 @@ void TestSkinUseService::vlcGetsBitmapsInLowerCase()
     const SkinUseReport report = service.useFile(skin);
     const QString made = m_dir->filePath(QStringLiteral("data/vlc/skins2/Refugee.wsz"));
     QCOMPARE(report.lines, QStringList{Texts::selectedNextStart.arg(QStringLiteral("VLC"))
-                                       + Texts::classicOff.arg(QStringLiteral("VLC"), Texts::vlcSkinsOn)});
+                                       + Texts::vlcSkinsOff.arg(QStringLiteral("VLC"), Texts::vlcSkinsOn)});
     QFile settings(vlc.settingsFile());
     QVERIFY(settings.open(QIODevice::ReadOnly));
     QCOMPARE(settings.readAll(), "[skins2]\nskins2-last=" + made.toUtf8() + '\n');
