@@ -5,7 +5,7 @@
 // panel is measured against the strictest floor. It prints its start-up steps in the form of
 // the panel's start-up trace; the benchmark ends it once the window is mapped.
 #include "core/tracemark.h"
-#include "core/texts.h"
+#include "core/coretexts.h"
 #include "gui/windowcolours.h"
 
 #include <QApplication>

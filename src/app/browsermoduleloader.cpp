@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "browsermoduleloader.h"
+#include "app/browsermoduleloader.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "commandline.h"
+#include "app/commandline.h"
 
-#include "app/texts.h"
+#include "app/apptexts.h"
 #include "kvversion.h"
 
 #include <QStringList>

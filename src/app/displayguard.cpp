@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "displayguard.h"
+#include "app/displayguard.h"
 
-#include "texts.h"
+#include "app/apptexts.h"
 
 #include <QByteArrayView>
 #include <QtGlobal>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engineoptions.h"
+#include "app/engineoptions.h"
 
 #include <QtGlobal>
 

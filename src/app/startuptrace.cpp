@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "startuptrace.h"
+#include "app/startuptrace.h"
 
 #include <QEvent>
 #include <QWidget>

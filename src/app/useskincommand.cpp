@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/useskincommand.h"
 
-#include "app/texts.h"
+#include "app/apptexts.h"
 #include "skins/entrynames.h"
 #include "skins/skinuse.h"
-#include "skins/texts.h"
+#include "skins/skintexts.h"
 #include "system/regularfile.h"
 #include "system/sessionbus.h"
 

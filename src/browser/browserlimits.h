@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "downloadrequests.h"
-#include "hangwatch.h"
-#include "scriptdialogpolicy.h"
+#include "browser/downloadrequests.h"
+#include "browser/hangwatch.h"
+#include "browser/scriptdialogpolicy.h"
 
 namespace kv {
 

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "browserpane.h"
+#include "browser/browserpane.h"
 
-#include "browsersession.h"
+#include "browser/browsersession.h"
 #include "core/pageaddress.h"
 #include "core/panelsettings.h"
 #include "core/platformerror.h"
-#include "downloadmanager.h"
-#include "findbar.h"
-#include "navigationguard.h"
-#include "webpage.h"
+#include "browser/downloadmanager.h"
+#include "browser/findbar.h"
+#include "browser/navigationguard.h"
+#include "browser/webpage.h"
 
 #ifdef KV_STARTUP_TRACE
 #include "core/tracemark.h"

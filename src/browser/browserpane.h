@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "browserlimits.h"
+#include "browser/browserlimits.h"
 #include "gui/webpane.h"
 
 #include <QElapsedTimer>

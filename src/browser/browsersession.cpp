@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "browsersession.h"
+#include "browser/browsersession.h"
 
 #include "core/profilecheck.h"
-#include "core/texts.h"
-#include "downloaddialogs.h"
-#include "downloadmanager.h"
-#include "profilefolder.h"
-#include "webpage.h"
-#include "webprofile.h"
+#include "core/coretexts.h"
+#include "browser/downloaddialogs.h"
+#include "browser/downloadmanager.h"
+#include "browser/profilefolder.h"
+#include "browser/webpage.h"
+#include "browser/webprofile.h"
 
 #ifdef KV_STARTUP_TRACE
 #include "core/tracemark.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "dialogwait.h"
+#include "browser/dialogwait.h"
 
 #include <QDialog>
 #include <QEventLoop>

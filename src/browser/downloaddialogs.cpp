@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "downloaddialogs.h"
+#include "browser/downloaddialogs.h"
 
 #include "core/failurepolicy.h"
 #include "core/ports.h"
-#include "dialogwait.h"
+#include "browser/dialogwait.h"
 #include "skinpicture/skinpicture.h"
 #include "skins/skinuse.h"
-#include "texts.h"
+#include "browser/browsertexts.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "downloaduiport.h"
+#include "browser/downloaduiport.h"
 
 #include <QHash>
 #include <QPointer>

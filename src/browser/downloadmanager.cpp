@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "downloadmanager.h"
+#include "browser/downloadmanager.h"
 
 #include "core/programfile.h"
-#include "downloadnames.h"
+#include "browser/downloadnames.h"
 #include "skins/skinuse.h"
-#include "texts.h"
+#include "browser/browsertexts.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "downloadrequests.h"
-#include "downloaduiport.h"
+#include "browser/downloadrequests.h"
+#include "browser/downloaduiport.h"
 
 #include <QObject>
 #include <QSet>

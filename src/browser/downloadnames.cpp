@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "downloadnames.h"
+#include "browser/downloadnames.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "downloadrequests.h"
+#include "browser/downloadrequests.h"
 
 #include <utility>
 

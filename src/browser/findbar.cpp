@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "findbar.h"
+#include "browser/findbar.h"
 
-#include "texts.h"
+#include "browser/browsertexts.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

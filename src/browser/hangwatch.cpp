@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "hangwatch.h"
+#include "browser/hangwatch.h"
 
 namespace kv {
 

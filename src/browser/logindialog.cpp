@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "logindialog.h"
+#include "browser/logindialog.h"
 
-#include "texts.h"
+#include "browser/browsertexts.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "navigationguard.h"
+#include "browser/navigationguard.h"
 
 #include "system/ownprocess.h"
-#include "webpage.h"
+#include "browser/webpage.h"
 
 #include <QTimer>
 #include <QWebEngineLoadingInfo>

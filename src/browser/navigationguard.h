@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "browserlimits.h"
-#include "hangwatch.h"
+#include "browser/browserlimits.h"
+#include "browser/hangwatch.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "pagetrace.h"
+#include "browser/pagetrace.h"
 
-#include "browserpane.h"
+#include "browser/browserpane.h"
 #include "core/tracemark.h"
-#include "webpage.h"
+#include "browser/webpage.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "profilefolder.h"
+#include "browser/profilefolder.h"
 
 #include "system/regularfile.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "scriptdialog.h"
+#include "browser/scriptdialog.h"
 
-#include "scriptdialogpolicy.h"
-#include "texts.h"
+#include "browser/scriptdialogpolicy.h"
+#include "browser/browsertexts.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

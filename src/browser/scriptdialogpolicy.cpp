@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "scriptdialogpolicy.h"
+#include "browser/scriptdialogpolicy.h"
 
-#include "texts.h"
+#include "browser/browsertexts.h"
 
 #include <QStringList>
 

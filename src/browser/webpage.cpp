@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "webpage.h"
+#include "browser/webpage.h"
 
 #include "core/failurepolicy.h"
 #include "core/ports.h"
-#include "dialogwait.h"
-#include "logindialog.h"
+#include "browser/dialogwait.h"
+#include "browser/logindialog.h"
 #include "system/regularfile.h"
-#include "texts.h"
+#include "browser/browsertexts.h"
 
 #include <QAuthenticator>
 #include <QCoreApplication>

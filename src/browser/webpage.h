@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "scriptdialog.h"
-#include "scriptdialogpolicy.h"
+#include "browser/scriptdialog.h"
+#include "browser/scriptdialogpolicy.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "webpanefactory.h"
+#include "browser/webpanefactory.h"
 
-#include "browserpane.h"
+#include "browser/browserpane.h"
 
 #ifdef KV_STARTUP_TRACE
-#include "pagetrace.h"
+#include "browser/pagetrace.h"
 #endif
 
 namespace kv {

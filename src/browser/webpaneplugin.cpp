@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The entry point of kvvelmoria-browser.so, the module that holds the browser pane and links
 // the browser engine. Compiled into the module only.
-#include "webpanefactory.h"
+#include "browser/webpanefactory.h"
 
 #include <QObject>
 #include <QtPlugin>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "webprofile.h"
+#include "browser/webprofile.h"
 
 #include "core/profilecheck.h"
 

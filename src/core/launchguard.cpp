@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "launchguard.h"
+#include "core/launchguard.h"
 
 #include "core/failurepolicy.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "pageaddress.h"
+#include "core/pageaddress.h"
 
 namespace kv::PageAddress {
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "panelcontroller.h"
+#include "core/panelcontroller.h"
 
 #include "communityaddresses.h"
 #include "core/failurepolicy.h"
 #include "core/launchguard.h"
-#include "core/texts.h"
+#include "core/coretexts.h"
 #include "settings/ansicodepage.h"
 #include "settings/inifile.h"
 

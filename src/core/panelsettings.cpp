@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "panelsettings.h"
+#include "core/panelsettings.h"
 
 #include "settings/ansicodepage.h"
 #include "settings/posixfile.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "profilecheck.h"
+#include "core/profilecheck.h"
 
-#include "core/texts.h"
+#include "core/coretexts.h"
 
 #include <QDir>
 #include <QFileInfo>

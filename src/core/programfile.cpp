@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "programfile.h"
+#include "core/programfile.h"
 
 #include "system/regularfile.h"
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "accessibility.h"
+#include "gui/accessibility.h"
 
-#include "buttonframe.h"
-#include "mainwindow.h"
-#include "picturebutton.h"
+#include "gui/buttonframe.h"
+#include "gui/mainwindow.h"
+#include "gui/picturebutton.h"
 
 #include <QAccessibleWidget>
 

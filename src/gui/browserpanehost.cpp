@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "browserpanehost.h"
+#include "gui/browserpanehost.h"
 
 #include "core/pageaddress.h"
 #include "core/platformerror.h"
-#include "texts.h"
+#include "gui/guitexts.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "buttonframe.h"
+#include "gui/buttonframe.h"
 
 #include "core/platformerror.h"
-#include "windowcolours.h"
+#include "gui/windowcolours.h"
 
 #include <QPainter>
 #include <QtMath>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cursorfile.h"
+#include "gui/cursorfile.h"
 
 #include <QFile>
 #include <QPixmap>

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "mainwindow.h"
+#include "gui/mainwindow.h"
 
-#include "buttonframe.h"
+#include "gui/buttonframe.h"
 #include "communityaddresses.h"
 #include "core/platformerror.h"
-#include "core/texts.h"
+#include "core/coretexts.h"
 #include "core/windowplacement.h"
-#include "cursorfile.h"
-#include "browserpanehost.h"
+#include "gui/cursorfile.h"
+#include "gui/browserpanehost.h"
 #include "skins/skinuse.h"
-#include "texts.h"
-#include "windowcolours.h"
+#include "gui/guitexts.h"
+#include "gui/windowcolours.h"
 
 #include <QDropEvent>
 #include <QFile>

@@ -4,8 +4,8 @@
 #include "core/panelcontroller.h"
 #include "core/ports.h"
 #include "gui/webpane.h"
-#include "noticebox.h"
-#include "picturebuttoncolumn.h"
+#include "gui/noticebox.h"
+#include "gui/picturebuttoncolumn.h"
 
 #include <QList>
 #include <QStringList>

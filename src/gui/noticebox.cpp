@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "noticebox.h"
+#include "gui/noticebox.h"
 
 #include <QMessageBox>
 

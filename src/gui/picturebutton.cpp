@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "picturebutton.h"
+#include "gui/picturebutton.h"
 
 #include "core/platformerror.h"
 

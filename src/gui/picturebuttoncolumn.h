@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/platformerror.h"
-#include "picturebutton.h"
+#include "gui/picturebutton.h"
 
 #include <QMap>
 #include <QPointer>

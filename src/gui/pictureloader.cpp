@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "pictureloader.h"
+#include "gui/pictureloader.h"
 
 #include "core/platformerror.h"
 #include "system/regularfile.h"

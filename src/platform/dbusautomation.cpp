@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "dbusautomation.h"
+#include "platform/dbusautomation.h"
 
 #include "core/platformerror.h"
 

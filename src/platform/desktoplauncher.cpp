@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "desktoplauncher.h"
+#include "platform/desktoplauncher.h"
 
 #include <QDesktopServices>
 #include <QProcess>

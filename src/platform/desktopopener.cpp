@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "desktopopener.h"
+#include "platform/desktopopener.h"
 
 #include "core/platformerror.h"
 

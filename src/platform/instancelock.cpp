@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "instancelock.h"
+#include "platform/instancelock.h"
 
 #include "core/platformerror.h"
 #include "system/uniquefd.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "linuxapplication.h"
+#include "platform/linuxapplication.h"
 
 #include "core/platformerror.h"
 

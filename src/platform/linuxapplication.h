@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/ports.h"
-#include "instancelock.h"
+#include "platform/instancelock.h"
 
 #include <exception>
 #include <functional>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ansicodepage.h"
+#include "settings/ansicodepage.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

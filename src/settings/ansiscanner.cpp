@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ansiscanner.h"
+#include "settings/ansiscanner.h"
 
-#include "ansicodepage.h"
+#include "settings/ansicodepage.h"
 
 namespace kv {
 

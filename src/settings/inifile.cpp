@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "inifile.h"
+#include "settings/inifile.h"
 
-#include "ansicodepage.h"
-#include "privateprofile.h"
+#include "settings/ansicodepage.h"
+#include "settings/privateprofile.h"
 
 namespace kv {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "posixfile.h"
+#include "settings/posixfile.h"
 
 #include "system/atomicfile.h"
 #include "system/regularfile.h"

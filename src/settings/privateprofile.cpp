@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "privateprofile.h"
+#include "settings/privateprofile.h"
 
-#include "ansicodepage.h"
-#include "ansiscanner.h"
-#include "posixfile.h"
-#include "profiletext.h"
-#include "returnbuffer.h"
-#include "utf16text.h"
+#include "settings/ansicodepage.h"
+#include "settings/ansiscanner.h"
+#include "settings/posixfile.h"
+#include "settings/profiletext.h"
+#include "settings/returnbuffer.h"
+#include "settings/utf16text.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

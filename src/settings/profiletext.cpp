@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "profiletext.h"
+#include "settings/profiletext.h"
 
-#include "ansicodepage.h"
+#include "settings/ansicodepage.h"
 
 #include <cstring>
 

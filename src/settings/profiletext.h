@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ansiscanner.h"
+#include "settings/ansiscanner.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "returnbuffer.h"
+#include "settings/returnbuffer.h"
 
-#include "ansiscanner.h"
+#include "settings/ansiscanner.h"
 
 #include <cstring>
 

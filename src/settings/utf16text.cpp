@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "utf16text.h"
+#include "settings/utf16text.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Apart from the rest, so that what draws from pictures already read links no archive reader.
-#include "skinpicture.h"
+#include "skinpicture/skinpicture.h"
 
 #include "skins/skinarchive.h"
 

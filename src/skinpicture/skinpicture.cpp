@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "skinpicture.h"
+#include "skinpicture/skinpicture.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -3,7 +3,7 @@
 
 #include "skins/configtext.h"
 #include "system/playerprocesses.h"
-#include "skins/texts.h"
+#include "skins/skintexts.h"
 #include "system/sessionbus.h"
 #include "system/regularfile.h"
 #include "system/userhome.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "skins/configtext.h"
 
-#include "skins/texts.h"
+#include "skins/skintexts.h"
 #include "system/atomicfile.h"
 #include "system/homefolder.h"
 #include "system/regularfile.h"

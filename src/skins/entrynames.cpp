@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "skins/entrynames.h"
 
-#include "skins/texts.h"
+#include "skins/skintexts.h"
 
 #include <QStringDecoder>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "skins/texts.h"
+#include "skins/skintexts.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,7 @@
 #include "skins/skinarchive.h"
 
 #include "skins/entrynames.h"
-#include "skins/texts.h"
+#include "skins/skintexts.h"
 #include "system/homefolder.h"
 #include "system/regularfile.h"
 

@@ -2,7 +2,7 @@
 #include "skins/skininstaller.h"
 
 #include "skins/skinarchive.h"
-#include "skins/texts.h"
+#include "skins/skintexts.h"
 #include "system/atomicfile.h"
 #include "system/homefolder.h"
 #include "system/ownprocess.h"

@@ -4,7 +4,7 @@
 #include "skins/mediaplayer.h"
 #include "skins/skincompletion.h"
 #include "skins/skininstaller.h"
-#include "skins/texts.h"
+#include "skins/skintexts.h"
 #include "system/sessionbus.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 #include "skins/vlcplayer.h"
 
 #include "skins/configtext.h"
-#include "skins/texts.h"
+#include "skins/skintexts.h"
 #include "system/homefolder.h"
 #include "system/playerprocesses.h"
 #include "system/regularfile.h"

@@ -5,7 +5,7 @@
 #include "fakeports.h"
 #include "fakeskinuse.h"
 #include "browser/downloaddialogs.h"
-#include "browser/texts.h"
+#include "browser/browsertexts.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

@@ -9,7 +9,7 @@
 #include "browser/downloaddialogs.h"
 #include "browser/downloadmanager.h"
 #include "browser/downloadnames.h"
-#include "browser/texts.h"
+#include "browser/browsertexts.h"
 #include "browser/webpage.h"
 #include "browser/webprofile.h"
 

@@ -2,7 +2,7 @@
 // The browser pane with a profile folder it cannot keep: one notice that blocks nothing, with
 // the folder and the reason, and a page shown all the same. The real pane and engine.
 #include "core/profilecheck.h"
-#include "core/texts.h"
+#include "core/coretexts.h"
 #include "enginetest.h"
 #include "browser/browserpane.h"
 #include "browser/webpage.h"

@@ -7,7 +7,7 @@
 #include "browser/logindialog.h"
 #include "browser/scriptdialog.h"
 #include "browser/scriptdialogpolicy.h"
-#include "browser/texts.h"
+#include "browser/browsertexts.h"
 
 #include <QApplication>
 #include <QCheckBox>

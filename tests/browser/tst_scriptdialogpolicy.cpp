@@ -3,7 +3,7 @@
 // dialogs is offered, what stops them and what lets them show again; how a page's message is
 // cut to fit the dialog.
 #include "browser/scriptdialogpolicy.h"
-#include "browser/texts.h"
+#include "browser/browsertexts.h"
 
 #include <QTest>
 

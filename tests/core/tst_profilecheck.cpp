@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The browser profile folder's check against a file system double whose every call can fail.
 #include "core/profilecheck.h"
-#include "core/texts.h"
+#include "core/coretexts.h"
 
 #include <QMap>
 #include <QSet>

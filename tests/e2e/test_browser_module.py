@@ -23,7 +23,7 @@ MODULE = os.path.join("modules", MODULE_NAME)  # within the program's folder
 # Libraries that only the browser module brings into the program.
 ENGINE_LIBRARIES = ("libQt6WebEngineCore.so", "libQt6WebEngineWidgets.so", "libQt6Quick.so", MODULE_NAME)
 LAVENDER = "#C0C0FF"
-# Its text in the pane's place when the module cannot be loaded (src/gui/texts.h).
+# Its text in the pane's place when the module cannot be loaded (src/gui/guitexts.h).
 BROWSER_MISSING = "网页浏览组件无法加载，网页不能显示。请重新安装 kvvelmoria。"
 CANNOT_USE = "kvvelmoria: the browser module cannot be used: "
 

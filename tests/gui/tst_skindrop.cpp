@@ -5,7 +5,7 @@
 // a hostile archive its refusal; any other file goes where it went before.
 #include "skinzip.h"
 #include "windowports.h"
-#include "browser/texts.h"
+#include "browser/browsertexts.h"
 #include "browser/webpanefactory.h"
 #include "gui/browserpanehost.h"
 #include "gui/mainwindow.h"

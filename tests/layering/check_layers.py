@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Fails when a folder of src/ includes a folder it must not depend on.
 
-Includes are rooted at src/ ("core/ports.h"); a bare name ("texts.h") is the including
+Includes are rooted at src/ ("core/ports.h"); a bare name ("kvversion.h") is the including
 file's own folder. Each folder may include itself, the folders listed for it and the single
 interface headers listed for it. Every folder of src/ is a layer of its own: no layer lives in
 another's folder.

@@ -10,7 +10,7 @@
 #include "skins/configtext.h"
 #include "skins/qmmpplayer.h"
 #include "skins/skinuse.h"
-#include "skins/texts.h"
+#include "skins/skintexts.h"
 #include "skins/vlcplayer.h"
 
 #include <QDBusConnection>

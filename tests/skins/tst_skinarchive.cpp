@@ -3,7 +3,7 @@
 #include "rawarchives.h"
 #include "skinzip.h"
 #include "skins/skinarchive.h"
-#include "skins/texts.h"
+#include "skins/skintexts.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -6,7 +6,7 @@
 #include "skins/skinarchive.h"
 #include "skins/skininstaller.h"
 #include "system/ownprocess.h"
-#include "skins/texts.h"
+#include "skins/skintexts.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "skinquirks.h"
 #include "skins/entrynames.h"
 #include "skins/skinarchive.h"
-#include "skins/texts.h"
+#include "skins/skintexts.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -6,7 +6,7 @@
 #include "skins/mediaplayer.h"
 #include "skins/qmmpplayer.h"
 #include "skins/skinuseservice.h"
-#include "skins/texts.h"
+#include "skins/skintexts.h"
 #include "skins/vlcplayer.h"
 #include "scopedenvironment.h"
 #include "system/atomicfile.h"

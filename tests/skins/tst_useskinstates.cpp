@@ -8,7 +8,7 @@
 #include "realstates.h"
 #include "skinzip.h"
 #include "skins/configtext.h"
-#include "skins/texts.h"
+#include "skins/skintexts.h"
 
 #include <QDir>
 #include <QDirIterator>

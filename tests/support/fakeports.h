@@ -7,7 +7,7 @@
 #include "core/panelcontroller.h"
 #include "core/platformerror.h"
 #include "core/ports.h"
-#include "core/texts.h"
+#include "core/coretexts.h"
 #include "settings/ansicodepage.h"
 
 #include <QMap>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "texts.h"
+#include "browser/browsertexts.h"
 
 #include <QDir>
 

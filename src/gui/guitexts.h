@@ -3,8 +3,8 @@
 
 #include <QString>
 
-// Every text of the window that a user can see, besides the behaviour's own (core/texts.h)
-// and the browser pane's (browser/texts.h).
+// Every text of the window that a user can see, besides the behaviour's own (core/coretexts.h)
+// and the browser pane's (browser/browsertexts.h).
 namespace kv::GuiTexts {
 
 // The picture buttons' tooltips, by button index.
