@@ -37,13 +37,11 @@ const FileCalls &FileCalls::real()
     return calls;
 }
 
-namespace {
-
-bool writeAll(int fd, const QByteArray &data, const FileCalls &calls)
+bool FileCalls::writeAll(int fd, const QByteArray &data) const
 {
     qsizetype done = 0;
     while (done < data.size()) {
-        const ssize_t n = retryOnEintr([&] { return calls.write(fd, data.constData() + done, size_t(data.size() - done)); });
+        const ssize_t n = retryOnEintr([&] { return write(fd, data.constData() + done, size_t(data.size() - done)); });
         if (n < 0)
             return false;
         if (n == 0) {
@@ -54,8 +52,6 @@ bool writeAll(int fd, const QByteArray &data, const FileCalls &calls)
     }
     return true;
 }
-
-} // namespace
 
 void AtomicFile::giveTo(int fd, const FileOwner &owner)
 {
@@ -103,7 +99,7 @@ bool AtomicFile::replace(int dirFd, const QByteArray &name, const QByteArray &da
     } else {
         giveTo(fd, owner);
     }
-    ok = ok && writeAll(fd, data, calls) && calls.fsync(fd) == 0;
+    ok = ok && calls.writeAll(fd, data) && calls.fsync(fd) == 0;
     int err = errno;
     if (calls.close(fd) != 0 && ok) {
         ok = false;

@@ -26,6 +26,9 @@ public:
     virtual int close(int fd) const;
     virtual int rename(int dirFd, const char *from, const char *to) const;
     static const FileCalls &real();
+    // Writes all of data, each write checked; false with errno set (EIO for a write that
+    // writes nothing) at the first failure.
+    bool writeAll(int fd, const QByteArray &data) const;
 };
 
 // A file replaced whole or not at all: the new contents go to a temporary file beside it, every

@@ -124,18 +124,8 @@ bool FolderTree::writeFile(const QString &relative, const QByteArray &data, mode
             break;
         folder = folder.section(QLatin1Char('/'), 0, -2);
     }
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n =
-            retryOnEintr([&] { return m_calls->write(fd.get(), data.constData() + done, size_t(data.size() - done)); });
-        if (n < 0)
-            return false;
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        done += n;
-    }
+    if (!m_calls->writeAll(fd.get(), data))
+        return false;
     // Started now, the write-back of all files runs side by side, and one journal commit at
     // the first fsync carries them all: a fsync of each as it is closed costs a commit each
     // (16 files of a skin: 9-27 ms on ext4 instead of 3-4 ms). Only a hint; its result is the
