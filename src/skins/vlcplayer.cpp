@@ -399,10 +399,19 @@ bool VlcPlayer::restart(QString *error)
             return property(PlayerInterface, "Position").firstInt64().value_or(0) >= playlist->position;
         }))
         return notRestored();
-    if (playlist->status == "Paused" && !mpris(PlayerInterface, "Pause").answered())
-        return notRestored();
-    if (playlist->status == "Stopped" && !mpris(PlayerInterface, "Stop").answered())
-        return notRestored();
+    if (playlist->status == "Paused" || playlist->status == "Stopped") {
+        // Both leave a VLC that is not playing as it is; one that has just begun to play may
+        // miss the first, so it is asked again until it says so.
+        const std::string method = playlist->status == "Paused" ? "Pause" : "Stop";
+        if (!waitUntil(deadline, [&] {
+                mpris(PlayerInterface, method);
+                const QDeadlineTimer settled(1000);
+                return waitUntil(settled, [&] {
+                    return property(PlayerInterface, "PlaybackStatus").firstString() == playlist->status;
+                });
+            }))
+            return notRestored();
+    }
     error->clear();
     return true;
 }
