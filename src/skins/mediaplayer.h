@@ -44,8 +44,12 @@ public:
     // Whether the running player can be ended and started again by restart(), to show a skin
     // chosen for its next start.
     virtual bool canRestart() const { return false; }
+    // Why a running player that could show the skin after a restart cannot be restarted
+    // (after canRestart() said no); empty when there is nothing to tell.
+    virtual QString whyNoRestart() const { return {}; }
     // Ends the running player and starts it again with its own state (its playlist, the
-    // place in the song, playing again if it played). Only ever on the user's word.
+    // place in the song, playing again if it played). Only ever on the user's word. True once
+    // it runs again; *error then says what of its state did not come back, if anything.
     virtual bool restart(QString *error)
     {
         error->clear();

@@ -82,6 +82,10 @@ inline const QString restarted = QStringLiteral("%1 已重新启动，显示新�
 inline const QString notRestarted = QStringLiteral("%1 没有重新启动：%2");
 inline const QString notEnded = QStringLiteral("%1 没有退出。");
 inline const QString notStarted = QStringLiteral("%1 无法启动。");
+// A running VLC whose playlist its bus does not give: a restart would lose it.
+inline const QString vlcPlaylistUnreadable =
+    QStringLiteral("无法通过 VLC 的 MPRIS 接口读取它的播放列表，重新启动会丢失播放列表，所以不提供重新启动。");
+inline const QString playlistNotRestored = QStringLiteral("%1 已重新启动，显示新皮肤，但播放列表没能完整放回。");
 
 // Reasons a player step failed.
 inline const QString folderFailed = QStringLiteral("无法写入皮肤文件夹 %1。");

@@ -92,8 +92,9 @@ QString SkinUseService::restart(const QString &name)
         if (player->name() != name)
             continue;
         QString error;
+        // Restarted, with what of its state did not come back in error.
         if (player->isRunning() && player->restart(&error))
-            return SkinTexts::restarted.arg(name);
+            return error.isEmpty() ? SkinTexts::restarted.arg(name) : error;
         return SkinTexts::notRestarted.arg(name, error.isEmpty() ? SkinTexts::notEnded.arg(name) : error);
     }
     return {};
@@ -177,6 +178,12 @@ QString SkinUseService::useWith(MediaPlayer &player, const SkinInspection &inspe
             break;
         case MediaPlayer::Told::NoWay:
             line = SkinTexts::installedOnly.arg(name, shown, player.skinListHint());
+            // A player that shows skins and takes one only at its start is offered a restart.
+            if (player.showsSkins()) {
+                *restartable = player.canRestart();
+                if (!*restartable)
+                    line += player.whyNoRestart();
+            }
             break;
         case MediaPlayer::Told::Failed:
             // A player that failed while it was told (it crashed, or stopped answering) says

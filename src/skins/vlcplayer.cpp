@@ -6,6 +6,7 @@
 #include "system/homefolder.h"
 #include "system/playerprocesses.h"
 #include "system/regularfile.h"
+#include "system/sessionbus.h"
 #include "system/userhome.h"
 
 #include <QBuffer>
@@ -17,6 +18,8 @@
 #include <QStandardPaths>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QProcess>
+#include <QThread>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -95,6 +98,92 @@ bool writeArchive(int fd, const QMap<QString, QByteArray> &files)
     ok = archive_write_close(zip) == ARCHIVE_OK && ok;
     archive_write_free(zip);
     return ok;
+}
+
+const std::string Mpris = "org.mpris.MediaPlayer2.vlc";
+const std::string MprisPath = "/org/mpris/MediaPlayer2";
+const std::string PlayerInterface = "org.mpris.MediaPlayer2.Player";
+const std::string TrackListInterface = "org.mpris.MediaPlayer2.TrackList";
+
+BusReply mpris(const std::string &interface, const std::string &method, std::vector<BusValue> arguments = {})
+{
+    return SessionBus::call({Mpris, MprisPath, interface, method, std::move(arguments)});
+}
+
+BusReply property(const std::string &interface, const char *name)
+{
+    return mpris("org.freedesktop.DBus.Properties", "Get", {interface, std::string(name)});
+}
+
+// What a restart puts back.
+struct Playlist
+{
+    std::vector<std::string> urls;
+    int current = -1;
+    std::int64_t position = 0;
+    std::string status;
+};
+
+std::optional<std::vector<std::string>> trackIds()
+{
+    return property(TrackListInterface, "Tracks").firstStrings();
+}
+
+// The running VLC's playlist in order, or nothing when any of it cannot be read.
+std::optional<Playlist> playlistOf()
+{
+    const std::optional<std::vector<std::string>> tracks = trackIds();
+    const std::optional<std::string> status = property(PlayerInterface, "PlaybackStatus").firstString();
+    if (!tracks || !status)
+        return std::nullopt;
+    Playlist playlist;
+    playlist.status = *status;
+    if (tracks->empty())
+        return playlist;
+    std::vector<BusObjectPath> ids;
+    for (const std::string &track : *tracks)
+        ids.push_back({track});
+    const std::optional<std::vector<BusTextMap>> metadata = mpris(TrackListInterface, "GetTracksMetadata", {ids}).firstTextMaps();
+    if (!metadata)
+        return std::nullopt;
+    for (const std::string &track : *tracks) {
+        std::string url;
+        for (const BusTextMap &entry : *metadata) {
+            const auto id = entry.find("mpris:trackid");
+            const auto found = entry.find("xesam:url");
+            if (id != entry.end() && id->second == track && found != entry.end())
+                url = found->second;
+        }
+        if (url.empty())
+            return std::nullopt;
+        playlist.urls.push_back(url);
+    }
+    if (const std::optional<BusTextMap> now = property(PlayerInterface, "Metadata").firstTextMap()) {
+        const auto id = now->find("mpris:trackid");
+        for (size_t i = 0; id != now->end() && i < tracks->size(); ++i) {
+            if ((*tracks)[i] == id->second)
+                playlist.current = int(i);
+        }
+    }
+    if (playlist.current >= 0) {
+        const std::optional<std::int64_t> position = property(PlayerInterface, "Position").firstInt64();
+        if (!position)
+            return std::nullopt;
+        playlist.position = *position;
+    }
+    return playlist;
+}
+
+// Waits for what VLC says to be true, asking again now and then, within the deadline.
+template <typename Check>
+bool waitUntil(const QDeadlineTimer &deadline, Check check)
+{
+    while (!check()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
 }
 
 } // namespace
@@ -221,12 +310,110 @@ bool VlcPlayer::selectInSettings(const QString &skin, QString *error)
     return ConfigText::setValue(settingsFile(), "skins2", "skins2-last", skin.toUtf8(), error);
 }
 
-MediaPlayer::Told VlcPlayer::selectInRunningPlayer(const QString &, QString *error)
+MediaPlayer::Told VlcPlayer::selectInRunningPlayer(const QString &skin, QString *error)
 {
+    m_chosen = skin;
     // Nothing on its bus changes its skin, and it rewrites vlcrc as it ends: the skin is in
     // its list, where the user picks it.
     error->clear();
     return Told::NoWay;
+}
+
+bool VlcPlayer::canRestart() const
+{
+    m_whyNoRestart.clear();
+    if (m_chosen.isEmpty() || !isRunning())
+        return false;
+    if (!playlistOf()) {
+        m_whyNoRestart = SkinTexts::vlcPlaylistUnreadable;
+        return false;
+    }
+    return true;
+}
+
+QString VlcPlayer::whyNoRestart() const
+{
+    return m_whyNoRestart;
+}
+
+bool VlcPlayer::restart(QString *error)
+{
+    const std::optional<Playlist> playlist = playlistOf();
+    if (m_chosen.isEmpty() || !playlist) {
+        *error = SkinTexts::vlcPlaylistUnreadable;
+        return false;
+    }
+    const QDeadlineTimer deadline(m_restartTimeoutMs);
+    *error = SkinTexts::notEnded.arg(name());
+    // It writes vlcrc as it ends: the skin is chosen only after that.
+    if (!mpris("org.mpris.MediaPlayer2", "Quit").answered()
+        || !waitUntil(deadline, [this] { return !isRunning(); }))
+        return false;
+    if (!selectInSettings(m_chosen, error))
+        return false;
+    *error = SkinTexts::notStarted.arg(name());
+    QProcess vlc;
+    vlc.setProgram(QStringLiteral("vlc"));
+    vlc.setStandardInputFile(QProcess::nullDevice());
+    vlc.setStandardOutputFile(QProcess::nullDevice());
+    vlc.setStandardErrorFile(QProcess::nullDevice());
+    if (!vlc.startDetached()
+        || !waitUntil(deadline, [] { return SessionBus::nameHasOwner(QString::fromStdString(Mpris)).value_or(false); }))
+        return false;
+    // Started: whatever goes wrong from here, it runs with the skin, and the line says what
+    // of its playlist is missing.
+    const auto notRestored = [&] {
+        *error = SkinTexts::playlistNotRestored.arg(name());
+        return true;
+    };
+    // Its AddTrack leaves an empty playlist empty; OpenUri appends, and plays what it added.
+    std::vector<std::string> tracks = trackIds().value_or(std::vector<std::string>{});
+    const std::size_t first = tracks.size();
+    for (const std::string &url : playlist->urls) {
+        const std::size_t wanted = tracks.size() + 1;
+        if (!mpris(PlayerInterface, "OpenUri", {url}).answered()
+            || !waitUntil(deadline, [&] {
+                   tracks = trackIds().value_or(std::vector<std::string>{});
+                   return tracks.size() >= wanted;
+               }))
+            return notRestored();
+    }
+    if (playlist->current < 0) {
+        if (!playlist->urls.empty() && !mpris(PlayerInterface, "Stop").answered())
+            return notRestored();
+        error->clear();
+        return true;
+    }
+    const std::string track = tracks[first + std::size_t(playlist->current)];
+    if (!mpris(TrackListInterface, "GoTo", {BusObjectPath{track}}).answered())
+        return notRestored();
+    // A place is set in a song that plays.
+    if (!waitUntil(deadline, [&] {
+            const std::optional<BusTextMap> now = property(PlayerInterface, "Metadata").firstTextMap();
+            return now && now->count("mpris:trackid") && now->at("mpris:trackid") == track
+                   && property(PlayerInterface, "PlaybackStatus").firstString() == std::string("Playing");
+        }))
+        return notRestored();
+    if (playlist->position > 0 && !waitUntil(deadline, [&] {
+            mpris(PlayerInterface, "SetPosition", {BusObjectPath{track}, playlist->position});
+            return property(PlayerInterface, "Position").firstInt64().value_or(0) >= playlist->position;
+        }))
+        return notRestored();
+    if (playlist->status == "Paused" || playlist->status == "Stopped") {
+        // Both leave a VLC that is not playing as it is; one that has just begun to play may
+        // miss the first, so it is asked again until it says so.
+        const std::string method = playlist->status == "Paused" ? "Pause" : "Stop";
+        if (!waitUntil(deadline, [&] {
+                mpris(PlayerInterface, method);
+                const QDeadlineTimer settled(1000);
+                return waitUntil(settled, [&] {
+                    return property(PlayerInterface, "PlaybackStatus").firstString() == playlist->status;
+                });
+            }))
+            return notRestored();
+    }
+    error->clear();
+    return true;
 }
 
 QString VlcPlayer::skinListHint() const

@@ -25,10 +25,23 @@ public:
     QString classicInterfaceHint() const override;
     QString skinsOffSentence() const override { return SkinTexts::vlcSkinsOff; }
     QStringList requiredPictures() const override;
+    // Over its bus (MPRIS): its playlist is read first, it quits and is started again, and
+    // the playlist, the place in the song and playing are put back. Offered only when its
+    // playlist can be read, so nothing of it is lost.
+    bool canRestart() const override;
+    QString whyNoRestart() const override;
+    bool restart(QString *error) override;
+    void setRestartTimeout(int ms) { m_restartTimeoutMs = ms; }
 
     // Where VLC lists the skins of its menu, and its settings file.
     QString skins2Folder() const;
     QString settingsFile() const;
+
+private:
+    // The archive last chosen while VLC ran, for the restart to select once it has ended.
+    QString m_chosen;
+    mutable QString m_whyNoRestart;
+    int m_restartTimeoutMs = 20000;
 };
 
 } // namespace kv

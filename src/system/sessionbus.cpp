@@ -77,6 +77,29 @@ bool append(DBusMessageIter *iter, const BusValue &value)
                     }
                 }
                 return dbus_message_iter_close_container(iter, &array);
+            } else if constexpr (std::is_same_v<T, std::int64_t>) {
+                const dbus_int64_t number = v;
+                return dbus_message_iter_append_basic(iter, DBUS_TYPE_INT64, &number);
+            } else if constexpr (std::is_same_v<T, BusObjectPath>) {
+                if (!dbus_validate_path(v.path.c_str(), nullptr))
+                    return false;
+                const char *text = v.path.c_str();
+                return dbus_message_iter_append_basic(iter, DBUS_TYPE_OBJECT_PATH, &text);
+            } else if constexpr (std::is_same_v<T, std::vector<BusObjectPath>>) {
+                DBusMessageIter array;
+                if (!dbus_message_iter_open_container(iter, DBUS_TYPE_ARRAY, "o", &array))
+                    return false;
+                for (const BusObjectPath &item : v) {
+                    const char *text = item.path.c_str();
+                    if (!dbus_validate_path(text, nullptr) || !dbus_message_iter_append_basic(&array, DBUS_TYPE_OBJECT_PATH, &text)) {
+                        dbus_message_iter_abandon_container(iter, &array);
+                        return false;
+                    }
+                }
+                return dbus_message_iter_close_container(iter, &array);
+            } else if constexpr (std::is_same_v<T, BusTextMap> || std::is_same_v<T, std::vector<BusTextMap>>) {
+                // Read from replies only.
+                return false;
             } else {
                 DBusMessageIter map;
                 return dbus_message_iter_open_container(iter, DBUS_TYPE_ARRAY, "{sv}", &map)
@@ -103,6 +126,103 @@ DBusMessage *toMessage(const BusMessage &message)
     return out;
 }
 
+// The text of a string or object path at iter; nothing for any other type.
+std::optional<std::string> textAt(DBusMessageIter *iter)
+{
+    const int type = dbus_message_iter_get_arg_type(iter);
+    if (type != DBUS_TYPE_STRING && type != DBUS_TYPE_OBJECT_PATH)
+        return std::nullopt;
+    const char *text = nullptr;
+    dbus_message_iter_get_basic(iter, &text);
+    return std::string(text ? text : "");
+}
+
+// An a{sv}'s text entries, a variant's text looked through.
+BusTextMap textMapAt(DBusMessageIter *array)
+{
+    BusTextMap map;
+    DBusMessageIter entry;
+    for (dbus_message_iter_recurse(array, &entry); dbus_message_iter_get_arg_type(&entry) == DBUS_TYPE_DICT_ENTRY;
+         dbus_message_iter_next(&entry)) {
+        DBusMessageIter pair;
+        dbus_message_iter_recurse(&entry, &pair);
+        const std::optional<std::string> key = textAt(&pair);
+        if (!key || !dbus_message_iter_next(&pair))
+            continue;
+        DBusMessageIter inner = pair;
+        if (dbus_message_iter_get_arg_type(&pair) == DBUS_TYPE_VARIANT)
+            dbus_message_iter_recurse(&pair, &inner);
+        if (const std::optional<std::string> text = textAt(&inner))
+            map[*key] = *text;
+    }
+    return map;
+}
+
+bool isTextMap(const char *signature)
+{
+    return signature && std::strcmp(signature, "a{sv}") == 0;
+}
+
+BusValue valueAt(DBusMessageIter *iter)
+{
+    switch (dbus_message_iter_get_arg_type(iter)) {
+    case DBUS_TYPE_STRING:
+    case DBUS_TYPE_OBJECT_PATH:
+        return *textAt(iter);
+    case DBUS_TYPE_BOOLEAN: {
+        dbus_bool_t flag = FALSE;
+        dbus_message_iter_get_basic(iter, &flag);
+        return bool(flag);
+    }
+    case DBUS_TYPE_INT32: {
+        dbus_int32_t number = 0;
+        dbus_message_iter_get_basic(iter, &number);
+        return std::int32_t(number);
+    }
+    case DBUS_TYPE_UINT32: {
+        dbus_uint32_t number = 0;
+        dbus_message_iter_get_basic(iter, &number);
+        return std::uint32_t(number);
+    }
+    case DBUS_TYPE_INT64: {
+        dbus_int64_t number = 0;
+        dbus_message_iter_get_basic(iter, &number);
+        return std::int64_t(number);
+    }
+    case DBUS_TYPE_VARIANT: {
+        // A property's value: one level, never a variant in a variant.
+        DBusMessageIter inner;
+        dbus_message_iter_recurse(iter, &inner);
+        if (dbus_message_iter_get_arg_type(&inner) == DBUS_TYPE_VARIANT)
+            return BusEmptyMap{};
+        return valueAt(&inner);
+    }
+    case DBUS_TYPE_ARRAY: {
+        char *signature = dbus_message_iter_get_signature(iter);
+        const bool textMap = isTextMap(signature);
+        const bool textMaps = signature && std::strcmp(signature, "aa{sv}") == 0;
+        dbus_free(signature);
+        if (textMap)
+            return textMapAt(iter);
+        DBusMessageIter item;
+        dbus_message_iter_recurse(iter, &item);
+        if (textMaps) {
+            std::vector<BusTextMap> maps;
+            for (; dbus_message_iter_get_arg_type(&item) == DBUS_TYPE_ARRAY; dbus_message_iter_next(&item))
+                maps.push_back(textMapAt(&item));
+            return maps;
+        }
+        std::vector<std::string> items;
+        for (; std::optional<std::string> text = textAt(&item); dbus_message_iter_next(&item))
+            items.push_back(std::move(*text));
+        return items;
+    }
+    default:
+        // A type the program never asks for: its place is kept, its value is not read.
+        return BusEmptyMap{};
+    }
+}
+
 std::vector<BusValue> valuesOf(DBusMessage *reply)
 {
     std::vector<BusValue> values;
@@ -110,51 +230,7 @@ std::vector<BusValue> valuesOf(DBusMessage *reply)
     if (!dbus_message_iter_init(reply, &iter))
         return values;
     do {
-        switch (dbus_message_iter_get_arg_type(&iter)) {
-        case DBUS_TYPE_STRING:
-        case DBUS_TYPE_OBJECT_PATH: {
-            const char *text = nullptr;
-            dbus_message_iter_get_basic(&iter, &text);
-            values.emplace_back(std::string(text ? text : ""));
-            break;
-        }
-        case DBUS_TYPE_BOOLEAN: {
-            dbus_bool_t flag = FALSE;
-            dbus_message_iter_get_basic(&iter, &flag);
-            values.emplace_back(bool(flag));
-            break;
-        }
-        case DBUS_TYPE_INT32: {
-            dbus_int32_t number = 0;
-            dbus_message_iter_get_basic(&iter, &number);
-            values.emplace_back(std::int32_t(number));
-            break;
-        }
-        case DBUS_TYPE_UINT32: {
-            dbus_uint32_t number = 0;
-            dbus_message_iter_get_basic(&iter, &number);
-            values.emplace_back(std::uint32_t(number));
-            break;
-        }
-        case DBUS_TYPE_ARRAY: {
-            std::vector<std::string> items;
-            if (dbus_message_iter_get_element_type(&iter) == DBUS_TYPE_STRING) {
-                DBusMessageIter item;
-                for (dbus_message_iter_recurse(&iter, &item); dbus_message_iter_get_arg_type(&item) == DBUS_TYPE_STRING;
-                     dbus_message_iter_next(&item)) {
-                    const char *text = nullptr;
-                    dbus_message_iter_get_basic(&item, &text);
-                    items.emplace_back(text ? text : "");
-                }
-            }
-            values.emplace_back(std::move(items));
-            break;
-        }
-        default:
-            // A type the program never asks for: its place is kept, its value is not read.
-            values.emplace_back(BusEmptyMap{});
-            break;
-        }
+        values.push_back(valueAt(&iter));
     } while (dbus_message_iter_next(&iter));
     return values;
 }
@@ -210,6 +286,36 @@ std::optional<std::uint32_t> BusReply::firstUInt32() const
     if (values.empty() || !std::holds_alternative<std::uint32_t>(values.front()))
         return std::nullopt;
     return std::get<std::uint32_t>(values.front());
+}
+
+namespace {
+template <typename T>
+std::optional<T> firstOf(const std::vector<BusValue> &values)
+{
+    if (values.empty() || !std::holds_alternative<T>(values.front()))
+        return std::nullopt;
+    return std::get<T>(values.front());
+}
+} // namespace
+
+std::optional<std::int64_t> BusReply::firstInt64() const
+{
+    return firstOf<std::int64_t>(values);
+}
+
+std::optional<std::vector<std::string>> BusReply::firstStrings() const
+{
+    return firstOf<std::vector<std::string>>(values);
+}
+
+std::optional<BusTextMap> BusReply::firstTextMap() const
+{
+    return firstOf<BusTextMap>(values);
+}
+
+std::optional<std::vector<BusTextMap>> BusReply::firstTextMaps() const
+{
+    return firstOf<std::vector<BusTextMap>>(values);
 }
 
 struct BusLink::Connection

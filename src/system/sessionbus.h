@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,8 +22,21 @@ struct BusEmptyMap
     friend bool operator==(const BusEmptyMap &, const BusEmptyMap &) = default;
 };
 
-// One argument or reply value: the few types the program's calls need. A string list is as.
-using BusValue = std::variant<std::string, bool, std::int32_t, std::uint32_t, std::vector<std::string>, BusEmptyMap>;
+// An object path argument (o); in replies object paths come as strings.
+struct BusObjectPath
+{
+    std::string path;
+    friend bool operator==(const BusObjectPath &, const BusObjectPath &) = default;
+};
+
+// A reply's a{sv} by its text entries (strings and object paths); the others are left out.
+using BusTextMap = std::map<std::string, std::string>;
+
+// One argument or reply value: the few types the program's calls need. A string list is as
+// (and, in replies, ao); a variant in a reply is its value; aa{sv} is a list of BusTextMap.
+using BusValue = std::variant<std::string, bool, std::int32_t, std::uint32_t, std::vector<std::string>, BusEmptyMap,
+                              std::int64_t, BusObjectPath, std::vector<BusObjectPath>, BusTextMap,
+                              std::vector<BusTextMap>>;
 
 struct BusMessage
 {
@@ -51,6 +65,11 @@ struct BusReply
     std::optional<std::string> firstString() const;
     std::optional<bool> firstBool() const;
     std::optional<std::uint32_t> firstUInt32() const;
+    std::optional<std::int64_t> firstInt64() const;
+    // The first value when it is a string list (as, ao) / an a{sv} / an aa{sv}.
+    std::optional<std::vector<std::string>> firstStrings() const;
+    std::optional<BusTextMap> firstTextMap() const;
+    std::optional<std::vector<BusTextMap>> firstTextMaps() const;
 };
 
 // A private connection to a bus, opened and greeted by hand: libdbus's own helpers for this

@@ -9,6 +9,8 @@ the skin.
     python3 test_vlc.py BUILD_DIR
 """
 import os
+import re
+import wave
 import pwd
 import shutil
 import subprocess
@@ -31,6 +33,8 @@ CLASSIC_OFF = ("VLC 现在用的是「使用原生样式」的界面，不是可
                + SKINS_ON)
 RUNNING = ("VLC：皮肤已安装到 ~/.local/share/vlc/skins2/Refugee.wsz；VLC 正在运行，"
            "请在 VLC 的右键菜单「界面」→「选择皮肤」中选用它。")
+UNREADABLE = "无法通过 VLC 的 MPRIS 接口读取它的播放列表，重新启动会丢失播放列表，所以不提供重新启动。"
+RESTARTED = "VLC 已重新启动，显示新皮肤。"
 # Parts of the main window VLC draws from the skin's main picture untouched.
 MAIN_REGIONS = ((0, 14, 8, 102), (268, 14, 7, 102), (0, 108, 275, 8))
 
@@ -116,6 +120,37 @@ class VlcUser:
                        env={"DISPLAY": self.env["DISPLAY"], "PATH": os.environ["PATH"]},
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return path
+
+    def mpris(self, method, *args):
+        """A call to VLC over its MPRIS name; gdbus's text of the reply."""
+        done = self.run(["gdbus", "call", "--session", "--dest", "org.mpris.MediaPlayer2.vlc",
+                         "--object-path", "/org/mpris/MediaPlayer2", "--method", method] + list(args))
+        return done.stdout if done.returncode == 0 else None
+
+    def vlc_property(self, interface, name):
+        return self.mpris("org.freedesktop.DBus.Properties.Get", "org.mpris.MediaPlayer2." + interface, name)
+
+    def playlist(self):
+        """VLC's playlist as its urls in order, the url playing, its status and position (us)."""
+        tracks = self.vlc_property("TrackList", "Tracks")
+        if tracks is None:
+            return None
+        ids = re.findall(r"'(/org/videolan/vlc/playlist/\d+)'", tracks)
+        urls = []
+        if ids:
+            metadata = self.mpris("org.mpris.MediaPlayer2.TrackList.GetTracksMetadata",
+                                  "[" + ", ".join(f"objectpath '{i}'" for i in ids) + "]") or ""
+            by_id = dict(re.findall(r"'mpris:trackid': <objectpath '([^']+)'>, 'xesam:url': <'([^']+)'>", metadata))
+            urls = [by_id.get(i) for i in ids]
+        now = re.search(r"'xesam:url': <'([^']+)'>", self.vlc_property("Player", "Metadata") or "")
+        status = re.search(r"<'(\w+)'>", self.vlc_property("Player", "PlaybackStatus") or "")
+        position = re.search(r"<int64 (-?\d+)>", self.vlc_property("Player", "Position") or "")
+        return (urls, now.group(1) if now else None, status.group(1) if status else None,
+                int(position.group(1)) if position else None, ids)
+
+    def vlc_pids(self):
+        done = subprocess.run(["pgrep", "-u", str(self.uid), "-x", "vlc"], capture_output=True, text=True, timeout=30)
+        return sorted(int(p) for p in done.stdout.split())
 
     def close(self):
         self.bus.stdout.close()
@@ -218,6 +253,82 @@ class VlcGetsTheSkin(unittest.TestCase):
         # Its interface is the user's choice: not switched.
         self.assertNotIn("intf=", text)
         self.assertIn(f"skins2-last={self.made}", text)
+
+    def tracks(self):
+        """Two short songs of silence, where VLC's user reads them."""
+        paths = []
+        for name in ("first", "second"):
+            path = os.path.join(self.user.root, name + ".wav")
+            with wave.open(path, "wb") as w:
+                w.setnchannels(1)
+                w.setsampwidth(2)
+                w.setframerate(8000)
+                w.writeframes(b"\0\0" * 8000 * 60)
+            os.chmod(path, 0o644)
+            paths.append(path)
+        return paths
+
+    def notice(self, *args):
+        """What the result notice gets for VLC, and its restart button's line with "restart"."""
+        helper = os.path.join(self.user.root, "kvvlcrestart")
+        shutil.copy(os.path.join(BUILD, "tests", "skins", "kvvlcrestart"), helper)
+        os.chmod(helper, 0o755)
+        done = self.user.run([helper, self.skin] + list(args))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return done.stdout.splitlines()
+
+    def restart_keeps(self, current, pause):
+        self.settings("[core] # core program\nintf=skins2\n")
+        first, second = self.tracks()
+        urls = ["file://" + first, "file://" + second]
+        self.start_vlc(first, second)
+        wait_for(lambda: (self.user.playlist() or [None] * 3)[2] == "Playing", 60, 0.2, "VLC playing")
+        ids = self.user.playlist()[4]
+        if current:
+            self.user.mpris("org.mpris.MediaPlayer2.TrackList.GoTo", f"objectpath '{ids[current]}'")
+            wait_for(lambda: self.user.playlist()[1:3] == (urls[current], "Playing"), 30, 0.2, "the other song")
+        self.user.mpris("org.mpris.MediaPlayer2.Player.SetPosition", f"objectpath '{ids[current]}'", "int64 20000000")
+        wait_for(lambda: (self.user.playlist()[3] or 0) >= 20000000, 30, 0.2, "VLC at 20 s")
+        status = "Playing"
+        if pause:
+            self.user.mpris("org.mpris.MediaPlayer2.Player.Pause")
+            status = "Paused"
+            wait_for(lambda: self.user.playlist()[2] == status, 30, 0.2, "VLC paused")
+        pids = self.user.vlc_pids()
+        self.assertLess(self.shows("before"), 0.5)
+
+        self.assertEqual(self.notice("restart"), [RUNNING, "offers: VLC", RESTARTED])
+        # Another VLC, with the skin chosen after the first one wrote its settings, its
+        # interface as it was, and what it played where it was.
+        self.assertNotEqual(self.user.vlc_pids(), pids)
+        with open(self.vlcrc) as f:
+            text = f.read()
+        self.assertIn(f"\nskins2-last={self.made}\n", text)
+        self.assertIn("\nintf=skins2\n", text)
+        urls_now, playing, status_now, position, _ = self.user.playlist()
+        self.assertEqual(urls_now, urls)
+        self.assertEqual(playing, urls[current])
+        self.assertEqual(status_now, status)
+        self.assertGreaterEqual(position, 20000000)
+        self.assertLess(position, 60000000)
+        score = self.shows("after")
+        print(f"VLC after its restart ({status}): {score:.1%} of its main window as the skin's main "
+              f"picture, at {position / 1e6:.1f} s of song {current + 1}", file=sys.stderr)
+        self.assertGreaterEqual(score, 0.95)
+
+    def test_restart_on_the_users_word_keeps_the_playlist_and_shows_the_skin(self):
+        self.restart_keeps(current=0, pause=False)
+
+    def test_restart_keeps_a_paused_second_song_paused(self):
+        self.restart_keeps(current=1, pause=True)
+
+    def test_no_restart_offered_when_its_playlist_cannot_be_read(self):
+        # A VLC without its bus interface: a restart would lose what it plays.
+        self.settings("[core] # core program\nintf=skins2\n")
+        first, second = self.tracks()
+        vlc = self.start_vlc("--no-dbus", first, second)
+        self.assertEqual(self.notice("restart"), [RUNNING + UNREADABLE, "offers: "])
+        self.assertIsNone(vlc.poll())
 
     def test_running_vlc_is_left_alone_and_the_user_told_where(self):
         self.settings("[core] # core program\nintf=skins2\n")

@@ -42,6 +42,9 @@ public:
     bool settingsFail = false;
     bool restartable = false;
     bool restartFails = false;
+    // What of its state a restarted player did not get back; why it cannot be restarted.
+    QString restartNote;
+    QString why;
     QString folder;
     QStringList calls;
 
@@ -78,10 +81,11 @@ public:
         return Told::NoWay;
     }
     bool canRestart() const override { return restartable; }
+    QString whyNoRestart() const override { return why; }
     bool restart(QString *error) override
     {
         calls << QStringLiteral("restart");
-        *error = restartFails ? QStringLiteral("would not end") : QString();
+        *error = restartFails ? QStringLiteral("would not end") : restartNote;
         return !restartFails;
     }
     QString skinListHint() const override { return QStringLiteral("<list>"); }
@@ -214,9 +218,20 @@ void TestSkinUseService::onePlayer_data()
         << Texts::selectedRunning.arg(QStringLiteral("Player"))
                + Texts::pickNow.arg(QStringLiteral("Player"), QStringLiteral("<list>"))
         << QStringLiteral("running ") + folder;
-    QTest::newRow("running, no way to tell it: installed, where to pick it")
-        << FakePlayer::Running::NoWayToTell << true << false << false << true << false << false
+    // It takes a skin only at its start: a restart shows it.
+    QTest::newRow("running, no way to tell it: installed, where to pick it, a restart offered")
+        << FakePlayer::Running::NoWayToTell << true << false << false << true << false << true
         << Texts::installedOnly.arg(QStringLiteral("Player"), folder, QStringLiteral("<list>"))
+        << QStringLiteral("running ") + folder;
+    QTest::newRow("running, no way to tell it, no restart possible: says why")
+        << FakePlayer::Running::NoWayToTell << true << false << false << true << false << false
+        << Texts::installedOnly.arg(QStringLiteral("Player"), folder, QStringLiteral("<list>")) + QStringLiteral("<why>")
+        << QStringLiteral("running ") + folder;
+    // A restart would not show it in an interface without skins.
+    QTest::newRow("running, no way to tell it, interface without skins: no restart")
+        << FakePlayer::Running::NoWayToTell << false << false << false << true << false << false
+        << Texts::installedOnly.arg(QStringLiteral("Player"), folder, QStringLiteral("<list>"))
+               + Texts::classicOff.arg(QStringLiteral("Player"), QStringLiteral("<classic>"))
         << QStringLiteral("running ") + folder;
     QTest::newRow("running, does not answer")
         << FakePlayer::Running::DoesNotAnswer << true << false << false << true << false << false
@@ -267,6 +282,8 @@ void TestSkinUseService::onePlayer()
     player.settingsFail = settingsFail;
     // Offered only where a restart would show the skin.
     player.restartable = !QByteArray(QTest::currentDataTag()).contains("no restart possible");
+    if (!player.restartable)
+        player.why = QStringLiteral("<why>");
     player.folder = m_dir->filePath(QStringLiteral("Skins"));
     if (folderFails) {
         QFile blocker(m_dir->filePath(QStringLiteral("blocked")));
@@ -428,6 +445,10 @@ void TestSkinUseService::restartOnTheUsersWord_data()
     QTest::newRow("would not end") << true << true << QStringLiteral("Player")
                                    << Texts::notRestarted.arg(QStringLiteral("Player"), QStringLiteral("would not end"))
                                    << QStringList{QStringLiteral("restart")};
+    // It runs again: not "not restarted", but what did not come back.
+    QTest::newRow("restarted, its playlist not all back") << true << false << QStringLiteral("Player")
+                                                         << QStringLiteral("playlist missing")
+                                                         << QStringList{QStringLiteral("restart")};
     // Ended by the user meanwhile: nothing is started in its place.
     QTest::newRow("no longer running") << false << false << QStringLiteral("Player")
                                        << Texts::notRestarted.arg(QStringLiteral("Player"), Texts::notEnded.arg(QStringLiteral("Player")))
@@ -447,6 +468,8 @@ void TestSkinUseService::restartOnTheUsersWord()
     player.running = running ? FakePlayer::Running::TellsOverBus : FakePlayer::Running::No;
     player.restartable = true;
     player.restartFails = fails;
+    if (QByteArray(QTest::currentDataTag()).contains("not all back"))
+        player.restartNote = QStringLiteral("playlist missing");
     SkinUseService service({&player});
     QCOMPARE(service.restart(asked), line);
     QCOMPARE(player.calls, calls);
