@@ -394,9 +394,22 @@ bool VlcPlayer::restart(QString *error)
                    && property(PlayerInterface, "PlaybackStatus").firstString() == std::string("Playing");
         }))
         return notRestored();
+    // VLC may report the new place and then start the song over once its opening catches up,
+    // so the place counts only when it has held for a moment.
+    const auto reachedPlace = [&] {
+        return property(PlayerInterface, "Position").firstInt64().value_or(0) >= playlist->position;
+    };
     if (playlist->position > 0 && !waitUntil(deadline, [&] {
             mpris(PlayerInterface, "SetPosition", {BusObjectPath{track}, playlist->position});
-            return property(PlayerInterface, "Position").firstInt64().value_or(0) >= playlist->position;
+            if (!waitUntil(QDeadlineTimer(1000), reachedPlace))
+                return false;
+            const QDeadlineTimer held(500);
+            while (!held.hasExpired()) {
+                if (!reachedPlace())
+                    return false;
+                QThread::msleep(50);
+            }
+            return true;
         }))
         return notRestored();
     if (playlist->status == "Paused" || playlist->status == "Stopped") {
