@@ -8,7 +8,7 @@ namespace kv {
 
 // Where the user's files are. $HOME when it names an absolute path; without one (unset, empty
 // or relative), the password database's home of the user the program runs as, as GLib does.
-// The XDG base folders follow their specification: a relative path there is ignored.
+// A relative XDG base folder is ignored, as the freedesktop base-directory rules say.
 class UserHome
 {
 public:
