@@ -88,7 +88,7 @@ class QuirksReachThePlayers(unittest.TestCase):
     def setUp(self):
         for name in ("audacious", "qmmp"):
             if not installed(name):
-                self.skipTest(f"{name} is not installed (scripts/setup installs it)")
+                self.fail(f"{name} is not installed (scripts/setup installs it)")
 
     def use_skin(self, case, home, env):
         path = os.fsencode(self.cases_dir) + b"/" + bytes.fromhex(case["file"])

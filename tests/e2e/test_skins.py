@@ -195,7 +195,7 @@ class SkinsReachThePlayers(PanelTestCase):
     def need_players(self):
         for name in ("audacious", "qmmp"):
             if not installed(name):
-                self.skipTest(f"{name} is not installed (scripts/setup installs it)")
+                self.fail(f"{name} is not installed (scripts/setup installs it)")
 
     def player(self, kind, **kw):
         player = kind(self.home, env=self.player_env, **kw)

@@ -175,9 +175,11 @@ def window_geometry_on(display, window):
             os.environ["DISPLAY"] = saved
 
 
-@unittest.skipUnless(shutil.which("vlc") and BUILD, "VLC and the build folder are needed")
 class VlcGetsTheSkin(unittest.TestCase):
     def setUp(self):
+        # A missing VLC is a missing install step, not a reason to pass.
+        self.assertTrue(shutil.which("vlc"), "vlc is not installed (scripts/setup installs it)")
+        self.assertTrue(BUILD, "the build folder is the first argument")
         self.user = VlcUser()
         self.addCleanup(self.user.close)
         # The program, where this user can run it (the clone may be in a folder of root's).

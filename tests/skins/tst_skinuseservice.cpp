@@ -346,7 +346,7 @@ void TestSkinUseService::vlcGetsBitmapsInLowerCase()
     const ScopedEnvironmentVariable config("XDG_CONFIG_HOME", m_dir->filePath(QStringLiteral("config")).toUtf8());
     kv::VlcPlayer vlc;
     if (!vlc.isInstalled())
-        QSKIP("VLC with its skins2 interface is not installed");
+        QFAIL("VLC with its skins2 interface is not installed (scripts/setup installs it)");
     // One of Debian's skins, all PNG, its names in capitals as old skins have them.
     const QDir source(QStringLiteral("/usr/share/audacious/Skins/Refugee"));
     QList<ZipEntry> entries;
