@@ -11,6 +11,7 @@ Needs a display; the players get a session bus of their own.
 Usage: test_thumbnailer.py BUILD_DIR
 """
 import configparser
+import functools
 import os
 import re
 import shlex
@@ -38,29 +39,6 @@ COMPARED = {"title bar": (0, 0, 275, 14), "transport buttons": (16, 88, 142, 18)
 TOLERANCE = 2
 # A failing run ends this soon; a hang would show as a timeout here.
 BOUND_S = 20
-
-
-class AudaciousQt(Audacious):
-    """Audacious in Qt mode (-Q) with its classic interface, skins-qt, in place of qtui."""
-
-    def _switch_interface(self, registry):
-        enabled = {"qtui.so": False, "skins-qt.so": True}
-        with open(registry) as f:
-            lines = f.read().split("\n")
-        current, seen = None, set()
-        for i, line in enumerate(lines):
-            if re.match(r"^[a-z]+ /", line):
-                current = os.path.basename(line.split(" ", 1)[1])
-            elif line.startswith("enabled ") and current in enabled:
-                lines[i] = "enabled %d" % enabled[current]
-                seen.add(current)
-        if seen != set(enabled):
-            raise RuntimeError(f"{registry} lists no {' or '.join(sorted(set(enabled) - seen))}")
-        with open(registry, "w") as f:
-            f.write("\n".join(lines))
-
-    def command(self):
-        return ["audacious", "-Q"]
 
 
 def region_mismatches(a, b, region):
@@ -138,7 +116,7 @@ class Thumbnailer(unittest.TestCase):
                 self.assertEqual(done.returncode, 0, done.stderr)
                 drawn = read_picture(thumb)
                 self.assertEqual(drawn[:2], MAIN_SIZE)
-                for kind, player_class in (("audacious", Audacious), ("audacious -Q", AudaciousQt), ("qmmp", Qmmp)):
+                for kind, player_class in (("audacious", Audacious), ("audacious -Q", functools.partial(Audacious, qt=True)), ("qmmp", Qmmp)):
                     with self.subTest(skin=name, player=kind):
                         self.check_player(name, archive, drawn, kind, player_class, env)
         finally:

@@ -244,15 +244,17 @@ class Audacious(Player):
 
     Audacious keeps the chosen interface in its plugin registry, which it writes itself: a
     first run without any interface (--headless) writes it, then the classic interface is
-    switched on there (classic=False leaves the GTK interface on, as a fresh user has it).
+    switched on there (classic=False leaves the GTK interface on, as a fresh user has it;
+    qt=True is its Qt mode, -Q, with skins-qt and qtui in place of skins and gtkui).
     The skin, when given, is `skin=` in section [skins] of its config file; without one the
     config file stays as it is. Needs a session bus: Audacious is one instance per bus."""
 
     name = "audacious"
 
-    def __init__(self, home, skin=None, env=None, classic=True):
+    def __init__(self, home, skin=None, env=None, classic=True, qt=False):
         super().__init__(home, skin, env)
         self.classic = classic
+        self.qt = qt
 
     def config_dir(self):
         return os.path.join(self.env["XDG_CONFIG_HOME"], "audacious")
@@ -285,7 +287,8 @@ class Audacious(Player):
         return "boolean true" in out
 
     def _switch_interface(self, registry):
-        enabled = {"gtkui.so": not self.classic, "skins.so": self.classic}
+        other, skins = ("qtui.so", "skins-qt.so") if self.qt else ("gtkui.so", "skins.so")
+        enabled = {other: not self.classic, skins: self.classic}
         with open(registry) as f:
             lines = f.read().split("\n")
         current, seen = None, set()
@@ -313,7 +316,7 @@ class Audacious(Player):
             f.write(f"[skins]\nskin={self.skin}\n\n" + text)
 
     def command(self):
-        return ["audacious"]
+        return ["audacious", "-Q"] if self.qt else ["audacious"]
 
     def is_main_window(self, window):
         geometry = window_geometry(window)
