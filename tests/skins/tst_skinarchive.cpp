@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Recognising skins and refusing hostile archives, on real zip files written here.
 #include "rawarchives.h"
+#include "skinquirks.h"
 #include "skinzip.h"
 #include "skins/skinarchive.h"
 #include "skins/skintexts.h"
 
 #include <QDir>
 #include <QDirIterator>
-#include <QBuffer>
 #include <QFile>
-#include <QImage>
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTest>
@@ -35,23 +34,6 @@ QByteArray zipBytes(const QList<ZipEntry> &entries)
     const QString path = dir.filePath(QStringLiteral("inner.wsz"));
     QFile zip(path);
     return writeZip(path, entries) && zip.open(QIODevice::ReadOnly) ? zip.readAll() : QByteArray();
-}
-
-// A 10 MB bitmap of a few flat regions, as big early skins have them.
-QByteArray flatBitmap()
-{
-    QImage image(1900, 1800, QImage::Format_RGB888);
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const int k = ((y / 100) % 5 + x / 300) % 4;
-            image.setPixelColor(x, y, QColor(40 * k, 80, 200 - 30 * k));
-        }
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    return bytes;
 }
 
 QList<ZipEntry> with(QList<ZipEntry> entries, const QList<ZipEntry> &more)

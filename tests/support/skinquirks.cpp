@@ -60,22 +60,6 @@ QByteArray asBitmap(const QByteArray &picture)
     return bytes;
 }
 
-QByteArray flatBitmap()
-{
-    QImage image(1900, 1800, QImage::Format_RGB888);
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const int k = ((y / 100) % 5 + x / 300) % 4;
-            image.setPixelColor(x, y, QColor(40 * k, 80, 200 - 30 * k));
-        }
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    return bytes;
-}
-
 QStringList sorted(QStringList names)
 {
     names.sort();
@@ -99,6 +83,22 @@ std::function<QByteArray(const QString &)> under(const char *codePage, const QSt
 }
 
 } // namespace
+
+QByteArray flatBitmap()
+{
+    QImage image(1900, 1800, QImage::Format_RGB888);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int k = ((y / 100) % 5 + x / 300) % 4;
+            image.setPixelColor(x, y, QColor(40 * k, 80, 200 - 30 * k));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
 
 QByteArray encoded(const char *codePage, const QString &text)
 {

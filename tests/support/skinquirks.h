@@ -38,5 +38,9 @@ struct SkinQuirk
 
 QList<SkinQuirk> skinQuirks();
 
+// A 10 MB bitmap of a few flat regions, as big early skins have them: it packs several
+// hundred times.
+QByteArray flatBitmap();
+
 // Text in a code page, through ICU ("GBK", "Big5", "Shift_JIS", "IBM437").
 QByteArray encoded(const char *codePage, const QString &text);
