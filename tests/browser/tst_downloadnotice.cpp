@@ -81,6 +81,19 @@ QString nameOf(QAbstractButton *button, QMessageBox *box)
     return button == box->button(QMessageBox::Close) ? Close : button->text();
 }
 
+// A finished download the skin support took for a skin, offered with 使用此皮肤.
+FinishedDownload skinDownload(const QByteArray &mainBmp = mainPicture())
+{
+    FinishedDownload done;
+    done.title = BrowserTexts::doneTitle;
+    done.text = BrowserTexts::doneText(Path);
+    done.path = Path;
+    done.skin.path = Path;
+    done.offer = Offer::UseSkin;
+    done.pictures = {{QStringLiteral("main.bmp"), mainBmp}};
+    return done;
+}
+
 } // namespace
 
 class TestDownloadNotice : public QObject
@@ -296,13 +309,7 @@ void TestDownloadNotice::skinPreviewAtThePaneScale()
     buffer.open(QIODevice::WriteOnly);
     main.save(&buffer, "BMP");
 
-    FinishedDownload done;
-    done.title = BrowserTexts::doneTitle;
-    done.text = BrowserTexts::doneText(Path);
-    done.path = Path;
-    done.skin.path = Path;
-    done.offer = Offer::UseSkin;
-    done.pictures = {{QStringLiteral("main.bmp"), bmp}};
+    FinishedDownload done = skinDownload(bmp);
     DownloadDialogs dialogs(&m_window, m_desktop, &m_skins);
     dialogs.setZoom([zoom] { return zoom; });
     QMessageBox *box = showNotice(dialogs, done);
@@ -349,11 +356,8 @@ void TestDownloadNotice::packPictureOnePerSkin()
     if (!qFuzzyCompare(m_window.devicePixelRatioF(), ratio))
         QSKIP("a row for another screen");
 
-    FinishedDownload done;
-    done.title = BrowserTexts::doneTitle;
-    done.text = BrowserTexts::doneText(Path);
-    done.path = Path;
-    done.offer = Offer::UseSkin;
+    FinishedDownload done = skinDownload();
+    done.pictures.clear();
     done.skin.verdict = SkinInspection::Verdict::Pack;
     QList<QColor> colours;
     for (int i = 0; i < skins; ++i) {
@@ -390,13 +394,7 @@ void TestDownloadNotice::packPictureOnePerSkin()
 
 void TestDownloadNotice::useSkinReachedByKeyboardAndScreenReader()
 {
-    FinishedDownload done;
-    done.title = BrowserTexts::doneTitle;
-    done.text = BrowserTexts::doneText(Path);
-    done.path = Path;
-    done.skin.path = Path;
-    done.offer = Offer::UseSkin;
-    done.pictures = {{QStringLiteral("main.bmp"), mainPicture()}};
+    FinishedDownload done = skinDownload();
     DownloadDialogs dialogs(&m_window, m_desktop, &m_skins);
     QMessageBox *box = showNotice(dialogs, done);
     QVERIFY(box);
@@ -437,13 +435,7 @@ void TestDownloadNotice::useSkinReachedByKeyboardAndScreenReader()
 
 QMessageBox *TestDownloadNotice::useSkin(DownloadDialogs &dialogs)
 {
-    FinishedDownload done;
-    done.title = BrowserTexts::doneTitle;
-    done.text = BrowserTexts::doneText(Path);
-    done.path = Path;
-    done.skin.path = Path;
-    done.offer = Offer::UseSkin;
-    done.pictures = {{QStringLiteral("main.bmp"), mainPicture()}};
+    FinishedDownload done = skinDownload();
     QMessageBox *box = showNotice(dialogs, done);
     if (!box)
         return nullptr;
@@ -541,11 +533,8 @@ void TestDownloadNotice::skinResultInParagraphs()
 // A pack (皮肤合集) is offered as one: its own button, every skin's picture, one use.
 void TestDownloadNotice::packIsOfferedAsAPack()
 {
-    FinishedDownload done;
-    done.title = BrowserTexts::doneTitle;
-    done.text = BrowserTexts::doneText(Path);
-    done.path = Path;
-    done.offer = Offer::UseSkin;
+    FinishedDownload done = skinDownload();
+    done.pictures.clear();
     done.note = BrowserTexts::skinPackNote(2);
     done.skin.path = Path;
     done.skin.verdict = SkinInspection::Verdict::Pack;
