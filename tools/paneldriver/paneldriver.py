@@ -74,6 +74,31 @@ def stop_child(proc, timeout=10):
             proc.wait()
 
 
+def close_pipes(proc):
+    """Closes this end of a child's pipes, once nothing reads them any more."""
+    for pipe in (proc.stdin, proc.stdout, proc.stderr):
+        if pipe is not None:
+            pipe.close()
+
+
+def end_processes(pids, timeout=5):
+    """Ends processes that are not this one's children (what a program left behind): SIGTERM,
+    and SIGKILL to those still there after timeout s. Returns once they are gone or zombies."""
+    def alive():
+        return [p for p in pids if (proc_stat_fields(p) or ["Z"])[0] != "Z"]
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        for pid in alive():
+            try:
+                os.kill(pid, sig)
+            except ProcessLookupError:
+                pass
+        try:
+            wait_for(lambda: not alive(), timeout, interval=0.05, what="the processes to end")
+            return
+        except TimeoutError:
+            continue
+
+
 def copy_program(build_dir, folder):
     """Puts the program into folder as an installation has it, the browser module beside the
     executable; the error page is the caller's to place. Returns the executable's path."""
@@ -167,6 +192,7 @@ class RootEvents:
     def stop(self):
         stop_child(self.proc)
         self._reader.join(10)
+        close_pipes(self.proc)
 
 
 class SessionBus:
@@ -204,6 +230,7 @@ class SessionBus:
         if self.proc.poll() is None:
             self.freeze(False)
             stop_child(self.proc)
+        close_pipes(self.proc)
 
     def names(self):
         """The names on the bus, asked and answered: a round trip through the daemon."""
@@ -288,6 +315,7 @@ class DemoSite:
 
     def stop(self):
         stop_child(self.proc, 5)
+        close_pipes(self.proc)
 
 
 class Panel:
@@ -426,7 +454,9 @@ class Panel:
             except subprocess.TimeoutExpired:
                 os.killpg(self.proc.pid, signal.SIGKILL)
                 self.proc.wait()
-        # The engine's helpers may hold the pipe a little longer; the reader ends with them.
+        # What it started and left behind in its session holds the pipe, and would keep the
+        # reader (and a test's next steps) waiting.
+        end_processes(self.session_processes())
         self._stderr_reader.join(10)
         if not self._stderr_reader.is_alive():
             self.proc.stderr.close()
