@@ -143,6 +143,9 @@ void TestDownloadNotice::init()
 
 void TestDownloadNotice::cleanup()
 {
+    // A skin's answer is handed to the window in a queued call, which may still wait when a
+    // test has seen what it looks at: delivered now, it cannot open a notice in the next test.
+    QCoreApplication::sendPostedEvents();
     for (QMessageBox *box : m_window.findChildren<QMessageBox *>())
         delete box;
 }
