@@ -754,11 +754,10 @@ QString TestRealPlayers::toneFile()
 // classic one or the other, and the silent SDL output instead of ALSA.
 void TestRealPlayers::prepareAudacious(bool qt, bool classic)
 {
-    m_players.push_back(start(QStringLiteral("audacious"), {QStringLiteral("--headless")}));
-    QTRY_VERIFY_WITH_TIMEOUT(m_bus->nameHasOwner(audaciousName), startTimeoutMs);
-    // Its plugins are known once it answers.
-    QTRY_COMPARE_WITH_TIMEOUT(callAudacious(QStringLiteral("Version")).value(0).toString(), QStringLiteral("4.2"),
-                              startTimeoutMs);
+    // Its Version it answers before it has set itself up; told to quit then, it may abort
+    // and write no registry (seen under load). Its window shows once it is set up.
+    m_players.push_back(start(QStringLiteral("audacious")));
+    waitForAudacious();
     stopAudacious(*m_players.back());
     const QString path = m_home->filePath(QStringLiteral(".config/audacious/plugin-registry"));
     const QByteArray classicPlugin = qt ? "skins-qt.so" : "skins.so";
