@@ -50,8 +50,7 @@ BrowserSession::BrowserSession(QWidget *window, DesktopOpenerPort &desktop, Skin
 #ifdef KV_STARTUP_TRACE
     traceMark("profile-ready");
 #endif
-    auto dialogs = std::make_unique<DownloadDialogs>(window, desktop, skins);
-    dialogs->setZoom(pane.zoom);
+    auto dialogs = std::make_unique<DownloadDialogs>(window, desktop, pane.zoom);
     m_downloads = new DownloadManager(m_profile, std::move(dialogs), skins, pane.lastUserInput, limits.downloads, this);
     m_page = new WebPage(m_profile, desktop, limits.scriptDialogs);
 #ifdef KV_STARTUP_TRACE

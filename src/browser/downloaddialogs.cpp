@@ -29,10 +29,10 @@ namespace {
 constexpr qint64 ProgressUnit = 1024;
 }
 
-DownloadDialogs::DownloadDialogs(QWidget *parent, DesktopOpenerPort &desktop, SkinUse *skins)
+DownloadDialogs::DownloadDialogs(QWidget *parent, DesktopOpenerPort &desktop, std::function<qreal()> zoom)
     : m_parent(parent)
     , m_desktop(desktop)
-    , m_skins(skins)
+    , m_zoom(std::move(zoom))
 {
 }
 
@@ -256,6 +256,7 @@ void DownloadDialogs::informDone(const FinishedDownload &done)
     if (offer == Offer::Open)
         open = box->addButton(BrowserTexts::openLabel, QMessageBox::ActionRole);
     if (offer == Offer::UseSkin) {
+        Q_ASSERT(done.skins);
         const bool pack = done.skin.verdict == SkinInspection::Verdict::Pack;
         use = box->addButton(pack ? BrowserTexts::useSkinsLabel : BrowserTexts::useSkinLabel, QMessageBox::AcceptRole);
         const qreal zoom = m_zoom ? m_zoom() : 1.0;
@@ -276,13 +277,13 @@ void DownloadDialogs::informDone(const FinishedDownload &done)
     // The notice may outlive these dialogs; it keeps what it needs, all of which lives as long
     // as the program.
     QObject::connect(box, &QMessageBox::buttonClicked, box,
-                     [open, folder, use, path = done.path, skin = done.skin, desktop = &m_desktop, skins = m_skins,
+                     [open, folder, use, path = done.path, skin = done.skin, desktop = &m_desktop, skins = done.skins,
                       parent = m_parent](QAbstractButton *clicked) {
                          if (clicked == open && open)
                              skipOnFailure([&] { desktop->openFile(path); });
                          else if (clicked == folder)
                              skipOnFailure([&] { desktop->showInFolder(path); });
-                         else if (clicked == use && use && skins)
+                         else if (clicked == use && use)
                              useSkin(parent, skins, skin);
                      });
     box->show();

@@ -13,19 +13,16 @@ class QWidget;
 namespace kv {
 
 class DesktopOpenerPort;
-class SkinUse;
 
 // The download questions and notices as Qt dialogs over the window. Files and folders go to
-// the desktop through its port; a skin goes to the players through skins (none: no skin is
-// ever offered, as the download logic then recognises none).
+// the desktop through its port; a skin goes to the players through the skin use the download
+// logic names with it. zoom gives the pane's zoom factor, at which a skin's preview is shown
+// (none: 1).
 class DownloadDialogs : public DownloadUiPort
 {
 public:
-    DownloadDialogs(QWidget *parent, DesktopOpenerPort &desktop, SkinUse *skins = nullptr);
+    DownloadDialogs(QWidget *parent, DesktopOpenerPort &desktop, std::function<qreal()> zoom = {});
     ~DownloadDialogs() override;
-
-    // The pane's zoom factor, at which a skin's preview is shown; 1 when not set.
-    void setZoom(std::function<qreal()> zoom) { m_zoom = std::move(zoom); }
 
     QString askSavePath(const QString &title, const QString &proposedPath) override;
     bool confirm(const QString &title, const QString &text) override;
@@ -39,8 +36,7 @@ private:
 
     QPointer<QWidget> m_parent;
     DesktopOpenerPort &m_desktop;
-    SkinUse *m_skins;
-    std::function<qreal()> m_zoom;
+    const std::function<qreal()> m_zoom;
     QHash<quint32, QPointer<QProgressDialog>> m_progress;
 };
 

@@ -145,6 +145,7 @@ FinishedDownload DownloadManager::describeFinished(const QString &path) const
                             : BrowserTexts::skinNote;
             done.pictures = inspection.pictures;
             done.skin = inspection;
+            done.skins = m_skins;
             return done;
         }
         if (isSkinNotice(inspection)) {

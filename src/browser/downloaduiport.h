@@ -26,6 +26,7 @@ struct FinishedDownload
     QString note;       // a line under the text: why there is no "open", or what a skin offers
     SkinPictures pictures; // UseSkin: what the skin's main window is drawn from
     SkinInspection skin;   // UseSkin: what was found and checked, used as it is by 使用此皮肤
+    SkinUse *skins = nullptr; // UseSkin: who hands it to the players (lives as long as the program)
 };
 
 // The questions and notices of a download, as the user sees them. The download logic asks

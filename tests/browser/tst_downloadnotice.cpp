@@ -81,10 +81,11 @@ QString nameOf(QAbstractButton *button, QMessageBox *box)
     return button == box->button(QMessageBox::Close) ? Close : button->text();
 }
 
-// A finished download the skin support took for a skin, offered with 使用此皮肤.
-FinishedDownload skinDownload(const QByteArray &mainBmp = mainPicture())
+// A finished download the skin support took for a skin, offered with 使用此皮肤 through skins.
+FinishedDownload skinDownload(SkinUse *skins, const QByteArray &mainBmp = mainPicture())
 {
     FinishedDownload done;
+    done.skins = skins;
     done.title = BrowserTexts::doneTitle;
     done.text = BrowserTexts::doneText(Path);
     done.path = Path;
@@ -142,6 +143,9 @@ void TestDownloadNotice::init()
 
 void TestDownloadNotice::cleanup()
 {
+    // A skin's answer is handed to the window in a queued call, which may still wait when a
+    // test has seen what it looks at: delivered now, it cannot open a notice in the next test.
+    QCoreApplication::sendPostedEvents();
     for (QMessageBox *box : m_window.findChildren<QMessageBox *>())
         delete box;
 }
@@ -215,10 +219,12 @@ void TestDownloadNotice::offersWhatSuitsTheFile()
         done.note = QStringLiteral("这个皮肤压缩包含有指向压缩包以外的路径，已拒绝使用。");
     else if (offer == Offer::UseSkin)
         done.note = BrowserTexts::skinNote;
-    if (offer == Offer::UseSkin)
+    if (offer == Offer::UseSkin) {
         done.pictures = {{QStringLiteral("main.bmp"), mainPicture()}};
+        done.skins = &m_skins;
+    }
 
-    DownloadDialogs dialogs(&m_window, m_desktop, &m_skins);
+    DownloadDialogs dialogs(&m_window, m_desktop);
     QMessageBox *box = showNotice(dialogs, done);
     QVERIFY(box);
     QVERIFY(!box->isModal());
@@ -309,9 +315,8 @@ void TestDownloadNotice::skinPreviewAtThePaneScale()
     buffer.open(QIODevice::WriteOnly);
     main.save(&buffer, "BMP");
 
-    FinishedDownload done = skinDownload(bmp);
-    DownloadDialogs dialogs(&m_window, m_desktop, &m_skins);
-    dialogs.setZoom([zoom] { return zoom; });
+    FinishedDownload done = skinDownload(&m_skins, bmp);
+    DownloadDialogs dialogs(&m_window, m_desktop, [zoom] { return zoom; });
     QMessageBox *box = showNotice(dialogs, done);
     QVERIFY(box);
 
@@ -356,7 +361,7 @@ void TestDownloadNotice::packPictureOnePerSkin()
     if (!qFuzzyCompare(m_window.devicePixelRatioF(), ratio))
         QSKIP("a row for another screen");
 
-    FinishedDownload done = skinDownload();
+    FinishedDownload done = skinDownload(&m_skins);
     done.pictures.clear();
     done.skin.verdict = SkinInspection::Verdict::Pack;
     QList<QColor> colours;
@@ -371,8 +376,7 @@ void TestDownloadNotice::packPictureOnePerSkin()
         done.skin.skins << FoundSkin{QStringLiteral("skin %1").arg(i), bmp, {{QStringLiteral("main.bmp"), bmp}}};
     }
     done.pictures = done.skin.skins.first().pictures;
-    DownloadDialogs dialogs(&m_window, m_desktop, &m_skins);
-    dialogs.setZoom([zoom] { return zoom; });
+    DownloadDialogs dialogs(&m_window, m_desktop, [zoom] { return zoom; });
     QMessageBox *box = showNotice(dialogs, done);
     QVERIFY(box);
 
@@ -394,8 +398,8 @@ void TestDownloadNotice::packPictureOnePerSkin()
 
 void TestDownloadNotice::useSkinReachedByKeyboardAndScreenReader()
 {
-    FinishedDownload done = skinDownload();
-    DownloadDialogs dialogs(&m_window, m_desktop, &m_skins);
+    FinishedDownload done = skinDownload(&m_skins);
+    DownloadDialogs dialogs(&m_window, m_desktop);
     QMessageBox *box = showNotice(dialogs, done);
     QVERIFY(box);
     QPushButton *use = nullptr;
@@ -435,7 +439,7 @@ void TestDownloadNotice::useSkinReachedByKeyboardAndScreenReader()
 
 QMessageBox *TestDownloadNotice::useSkin(DownloadDialogs &dialogs)
 {
-    FinishedDownload done = skinDownload();
+    FinishedDownload done = skinDownload(&m_skins);
     QMessageBox *box = showNotice(dialogs, done);
     if (!box)
         return nullptr;
@@ -481,7 +485,7 @@ void TestDownloadNotice::skinResultInParagraphs()
     m_skins.report = {true, lines, true, restartOffers};
     m_skins.restartLine = QStringLiteral("Qmmp 已重新启动，显示新皮肤。");
     m_skins.restarted.clear();
-    DownloadDialogs dialogs(&m_window, m_desktop, &m_skins);
+    DownloadDialogs dialogs(&m_window, m_desktop);
     QMessageBox *result = useSkin(dialogs);
     QVERIFY(result);
     // A player with a restart button says so in its paragraph; the command line has none.
@@ -533,7 +537,7 @@ void TestDownloadNotice::skinResultInParagraphs()
 // A pack (皮肤合集) is offered as one: its own button, every skin's picture, one use.
 void TestDownloadNotice::packIsOfferedAsAPack()
 {
-    FinishedDownload done = skinDownload();
+    FinishedDownload done = skinDownload(&m_skins);
     done.pictures.clear();
     done.note = BrowserTexts::skinPackNote(2);
     done.skin.path = Path;
@@ -542,8 +546,7 @@ void TestDownloadNotice::packIsOfferedAsAPack()
     done.skin.skins = {FoundSkin{QStringLiteral("蓝色"), {}, {{QStringLiteral("main.bmp"), mainPicture({275, 116}, first)}}},
                        FoundSkin{QStringLiteral("Red"), {}, {{QStringLiteral("main.bmp"), mainPicture({275, 116}, second)}}}};
     done.pictures = done.skin.skins[0].pictures;
-    DownloadDialogs dialogs(&m_window, m_desktop, &m_skins);
-    dialogs.setZoom([] { return 1.0; });
+    DownloadDialogs dialogs(&m_window, m_desktop, [] { return 1.0; });
     QMessageBox *box = showNotice(dialogs, done);
     QVERIFY(box);
     QPushButton *use = nullptr;

@@ -313,7 +313,7 @@ void TestDownloads::useRealDialogs(SkinUse *skins)
     m_answerer = std::make_unique<SaveDialogAnswerer>();
     delete m_manager;
     m_user = nullptr;
-    m_manager = makeManager(std::make_unique<DownloadDialogs>(m_window.get(), m_desktop, skins), skins);
+    m_manager = makeManager(std::make_unique<DownloadDialogs>(m_window.get(), m_desktop), skins);
     // However things go, no dialog stays open for ever: the test then fails on what is missing.
     QTimer::singleShot(90000, m_window.get(), [this] {
         for (QFileDialog *dialog : m_window->findChildren<QFileDialog *>())
