@@ -88,9 +88,10 @@ int main(int argc, char *argv[])
     kv::PictureLoader pictureLoader;
     // Outlives the window: a finished download's notice may hand a skin to the players.
     const std::unique_ptr<kv::SkinUse> skins = kv::makeSkinUse();
-    // Ends the program at once, after the window is gone, when a skin is still being handed
-    // to the players: that work is abandoned whole rather than waited for, and what it works
-    // with is then not destroyed under it.
+    // Ends the program at once, after the window is gone (and with it the browser pane, whose
+    // end waits until the logins are on disk), when a skin is still being handed to the
+    // players: that work is abandoned whole rather than waited for, and what it works with is
+    // then not destroyed under it.
     struct AbandonSkinWork
     {
         int status = 0;

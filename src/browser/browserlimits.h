@@ -16,6 +16,9 @@ struct BrowserLimits
     DownloadLimits downloads;
     // A second crash of the page within this time counts as "again soon after".
     qint64 crashAgainWithinMs = 20000;
+    // How long the pane's end waits for the engine to write the logins to disk; it takes
+    // milliseconds, tens of them on a busy machine.
+    qint64 cookieStoreCloseMs = 5000;
 };
 
 } // namespace kv

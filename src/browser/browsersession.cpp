@@ -14,6 +14,7 @@
 #endif
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QWebEngineProfile>
 
@@ -35,6 +36,7 @@ void showProfileNotice(QWidget *window, const QString &text)
 BrowserSession::BrowserSession(QWidget *window, DesktopOpenerPort &desktop, SkinUse *skins, const PaneState &pane,
                                const BrowserLimits &limits, QObject *parent)
     : QObject(parent)
+    , m_cookieStoreCloseMs(limits.cookieStoreCloseMs)
 {
 #ifdef KV_STARTUP_TRACE
     traceMark("profile-begin");
@@ -63,7 +65,9 @@ BrowserSession::~BrowserSession()
     // The page must go before its profile, or the engine complains and may crash on exit.
     delete m_page;
     delete m_downloads;
-    delete m_profile;
+    // Waited for here, while the engine still runs: its own end, as the program ends, may come
+    // before the write, and a program that abandons its skin work ends without the engine's.
+    WebProfile::destroy(m_profile, QDeadlineTimer(m_cookieStoreCloseMs));
 }
 
 } // namespace kv

@@ -20,7 +20,8 @@ class WebPage;
 
 // What the browser pane browses with: the profile (its folder checked first, the user told
 // once when logins cannot be kept there), the downloads of that profile and the one page. All
-// of it exists once this is made, and goes with it, the page before its profile.
+// of it exists once this is made, and goes with it, the page before its profile; the session
+// is gone once the engine has written the profile's logins to disk.
 class BrowserSession : public QObject
 {
     Q_OBJECT
@@ -48,6 +49,7 @@ private:
     QWebEngineProfile *m_profile = nullptr;
     DownloadManager *m_downloads = nullptr;
     WebPage *m_page = nullptr;
+    qint64 m_cookieStoreCloseMs = 0;
 };
 
 } // namespace kv

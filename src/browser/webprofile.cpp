@@ -2,6 +2,7 @@
 #include "browser/webprofile.h"
 
 #include "core/profilecheck.h"
+#include "system/openfiles.h"
 
 #include <QWebEngineProfile>
 
@@ -25,6 +26,17 @@ QWebEngineProfile *create(QObject *parent, bool folderUsable)
     }
     profile->setHttpAcceptLanguage(QStringLiteral("zh-CN,zh;q=0.9"));
     return profile;
+}
+
+void destroy(QWebEngineProfile *profile, const QDeadlineTimer &deadline)
+{
+    const QString store = profile->isOffTheRecord()
+        ? QString()
+        : profile->persistentStoragePath() + QLatin1Char('/') + ProfileCheck::CookieStore;
+    delete profile;
+    if (!store.isEmpty() && !OpenFiles::waitUntilReleased(store, deadline))
+        qWarning("kvvelmoria: the browser engine did not close its cookie store in time; "
+                 "the latest logins may not be kept");
 }
 
 } // namespace kv::WebProfile

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QDeadlineTimer>
+
 class QObject;
 class QWebEngineProfile;
 
@@ -11,5 +13,11 @@ namespace kv::WebProfile {
 // (a file in its place), the profile keeps everything in memory instead, so that the engine
 // does not fail at every write and at exit.
 QWebEngineProfile *create(QObject *parent, bool folderUsable = true);
+
+// Deletes the profile, its pages gone before, and waits until the engine has closed the
+// profile's cookie store. Cookies set lately are written only then, on threads of the engine's
+// own some time after the profile is deleted; a program that ended first lost those logins.
+// The wait ends at the deadline whatever happens.
+void destroy(QWebEngineProfile *profile, const QDeadlineTimer &deadline);
 
 } // namespace kv::WebProfile

@@ -20,14 +20,30 @@ using namespace kv;
 namespace {
 
 const QString ForumUrl = QStringLiteral("http://bbs.kelvore.example/");
+const QString ForumHost = QStringLiteral("bbs.kelvore.example");
 const QString UserName = QStringLiteral("皮肤收藏家");
 
+// The forum's cookies in the engine's cookie store on disk, read by another program as the
+// next start reads them; nothing when the store cannot be read (missing, or still locked).
+QString storedForumCookies(const QString &storage)
+{
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"),
+                 {QStringLiteral("-readonly"), storage + QStringLiteral("/Cookies"),
+                  QStringLiteral("SELECT count(*) FROM cookies WHERE host_key = '%1'").arg(ForumHost)});
+    if (!sqlite.waitForFinished(30000) || sqlite.exitStatus() != QProcess::NormalExit || sqlite.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
+}
+
 // One run of the panel's browser pane: "login" signs in to the forum, "look" only opens it.
-// Prints what the forum shows and where the profile keeps its data, then ends normally.
+// Prints what the forum shows and where the profile keeps its data, and once the pane is gone
+// the forum's cookies on disk, then ends normally.
 int paneRun(const QString &mode)
 {
     QTextStream out(stdout);
     int result = 0;
+    QString storage;
     {
         DesktopOpener desktop;
         BrowserPane pane(desktop, nullptr);
@@ -52,11 +68,14 @@ int paneRun(const QString &mode)
         }
         const QString greeting =
             enginetest::evaluate(page, "(document.getElementById('greeting')||{}).innerText||'guest'").toString();
+        storage = page->profile()->persistentStoragePath();
         out << "forum:" << greeting << '\n'
-            << "storage:" << page->profile()->persistentStoragePath() << '\n'
+            << "storage:" << storage << '\n'
             << "appdata:" << QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) << '\n'
             << "offtherecord:" << page->profile()->isOffTheRecord() << '\n';
     } // the pane takes its profile down with it, as at the end of the program
+    // Before the engine's own end: what is not on disk by now depends on how that end goes.
+    out << "stored:" << storedForumCookies(storage) << '\n';
     return result;
 }
 
@@ -114,6 +133,8 @@ void TestProfileRestart::loginSurvivesRestart()
     const auto first = run(QStringLiteral("login"), home.path());
     QCOMPARE(first.value("exit"), QStringLiteral("0"));
     QVERIFY2(first.value("forum").contains(UserName), qPrintable(first.value("forum")));
+    // The login is on disk as soon as the pane is gone, whenever the program ends after it.
+    QCOMPARE(first.value("stored"), QStringLiteral("1"));
     // A named profile on disk under the user's data folder, not the off-the-record default.
     QCOMPARE(first.value("offtherecord"), QStringLiteral("0"));
     QVERIFY(!first.value("appdata").isEmpty());

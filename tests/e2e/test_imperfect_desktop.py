@@ -21,6 +21,11 @@ SAVE_TITLE = "保存文件"
 KILL_POINTS = seeded_random()
 
 
+def write_file(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
 class FrozenBus(PanelTestCase):
     def test_window_comes_guard_holds_and_exit_is_clean(self):
         bus = self.bus()
@@ -258,7 +263,7 @@ class BrokenErrorPage(PanelTestCase):
     def test_error_page_that_is_not_a_saved_page(self):
         cases = {
             "empty file": lambda path: open(path, "wb").close(),
-            "garbage": lambda path: open(path, "wb").write(os.urandom(4096)),
+            "garbage": lambda path: write_file(path, os.urandom(4096)),
             "a folder": lambda path: os.makedirs(os.path.join(path, "secret-folder")),
         }
         for name, make in cases.items():

@@ -12,7 +12,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from test_panel import BUTTON_CENTRES, HOME_PAGE, PanelTestCase  # noqa: E402
-from paneldriver import FORUM_HOST, PANE_ORIGIN, SITE_HOST, close_window, wait_for  # noqa: E402
+from paneldriver import (FORUM_HOST, PANE_ORIGIN, SITE_HOST, close_pipes, close_window, stop_child,  # noqa: E402
+                         wait_for)
 
 DIALOGS = f"http://{SITE_HOST}/test/dialogs.htm"
 LEAVE = f"http://{SITE_HOST}/test/leave.htm"
@@ -192,7 +193,11 @@ class LeavePage(DialogTestCase):
         # Every window the program shows from now until it has ended.
         watcher = subprocess.Popen([sys.executable, "-c", WATCH_WINDOWS, str(panel.pid)], stdout=subprocess.PIPE,
                                    text=True)
-        self.addCleanup(watcher.kill)
+
+        def end_watcher():
+            stop_child(watcher)
+            close_pipes(watcher)
+        self.addCleanup(end_watcher)
         self.end_and_measure(panel, window, None, press_exit_button)
         shown = watcher.communicate(timeout=30)[0].splitlines()
         self.assertNotIn(LEAVE_TITLE, shown)

@@ -359,8 +359,9 @@ class SkinsReachThePlayers(PanelTestCase):
         text, _ = self.notice(RESULT_TITLE)
         seen = time.monotonic()
         self.assertEqual(text, UNDER_WAY)
-        work = slow.since(pressed)
-        self.assertTrue(work, "the skin work asked the bus nothing")
+        # The work asks the bus only once the skin is unpacked and on disk, which on a busy
+        # machine may well be after the window has answered.
+        work = wait_for(lambda: slow.since(pressed), 30, interval=0.05, what="the skin work to ask the bus")
         # The work's first bus answer had not come yet when the window had already answered.
         self.assertTrue(work[0][1] is None or work[0][1] > seen, work)
 

@@ -26,7 +26,7 @@ import urllib.parse
 import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "paneldriver"))
-from paneldriver import SessionBus, devtools_pages, free_port, private_home_env  # noqa: E402
+from paneldriver import ReservedPort, SessionBus, devtools_pages, private_home_env  # noqa: E402
 
 ANNOUNCEMENT = "\tkvvelmoria\tOther information,Not used."
 DEADLINE_SECONDS = 120  # an upper bound for a slow machine, not a speed goal
@@ -38,6 +38,11 @@ def fail(text, log=None):
         with open(log, errors="replace") as f:
             print("--- program output ---\n" + f.read()[-4000:], file=sys.stderr)
     sys.exit(1)
+
+
+def read_text(path):
+    with open(path, errors="replace") as f:
+        return f.read()
 
 
 def mht_title(path):
@@ -82,7 +87,8 @@ def main():
     home = os.path.join(session, "home")
     env = dict(os.environ)
     env.update(private_home_env(home))
-    port = free_port()
+    reservation = ReservedPort()
+    port = reservation.port
     env["QTWEBENGINE_REMOTE_DEBUGGING"] = f"127.0.0.1:{port}"
     bus = None
     if args.own_bus:
@@ -122,7 +128,7 @@ def main():
         if args.announce_log:
             record = os.path.join(home, ".local/state/kvnotify/launches.log")
             while time.monotonic() - started < DEADLINE_SECONDS:
-                if os.path.exists(record) and ANNOUNCEMENT in open(record, errors="replace").read():
+                if os.path.exists(record) and ANNOUNCEMENT in read_text(record):
                     break
                 time.sleep(0.5)
             else:
@@ -141,6 +147,7 @@ def main():
             pass
         if bus:
             bus.stop()
+        reservation.release()
         shutil.rmtree(session, ignore_errors=True)
 
 

@@ -130,6 +130,12 @@ class State:
                 self.log_file.write(json.dumps(entry, ensure_ascii=False) + "\n")
                 self.log_file.flush()
 
+    def close(self):
+        with self.lock:
+            if self.log_file:
+                self.log_file.close()
+                self.log_file = None
+
     def request_log(self):
         with self.lock:
             return list(self.requests)
@@ -601,6 +607,7 @@ def main(argv=None):
 
     controller.run()
     httpd.server_close()
+    state.close()
     return 0
 
 

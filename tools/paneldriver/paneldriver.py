@@ -74,6 +74,31 @@ def stop_child(proc, timeout=10):
             proc.wait()
 
 
+def close_pipes(proc):
+    """Closes this end of a child's pipes, once nothing reads them any more."""
+    for pipe in (proc.stdin, proc.stdout, proc.stderr):
+        if pipe is not None:
+            pipe.close()
+
+
+def end_processes(pids, timeout=5):
+    """Ends processes that are not this one's children (what a program left behind): SIGTERM,
+    and SIGKILL to those still there after timeout s. Returns once they are gone or zombies."""
+    def alive():
+        return [p for p in pids if (proc_stat_fields(p) or ["Z"])[0] != "Z"]
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        for pid in alive():
+            try:
+                os.kill(pid, sig)
+            except ProcessLookupError:
+                pass
+        try:
+            wait_for(lambda: not alive(), timeout, interval=0.05, what="the processes to end")
+            return
+        except TimeoutError:
+            continue
+
+
 def copy_program(build_dir, folder):
     """Puts the program into folder as an installation has it, the browser module beside the
     executable; the error page is the caller's to place. Returns the executable's path."""
@@ -87,6 +112,51 @@ def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
+
+
+class ReservedPort:
+    """A TCP port on 127.0.0.1 for a server that a child opens later, as the engine opens its
+    DevTools endpoint on the port it is told (it takes no 0). A port from free_port() is free
+    only until the next bind to port 0 or connect() anywhere on the machine takes it, and on a
+    busy machine one sometimes does before the engine has started. This one lies outside the
+    kernel's ephemeral range, which neither ever picks, and an abstract socket named after it,
+    held until release(), keeps every other ReservedPort of the machine off it."""
+
+    FIRST = 10000  # below: the ports well-known services listen on
+
+    def __init__(self):
+        with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
+            low, high = (int(n) for n in f.read().split())
+        candidates = list(range(self.FIRST, low)) + list(range(high + 1, 65536))
+        random.SystemRandom().shuffle(candidates)
+        for port in candidates:
+            holder = socket.socket(socket.AF_UNIX)
+            try:
+                holder.bind(f"\0kvvelmoria-reserved-port-{port}")
+            except OSError:
+                holder.close()
+                continue
+            if self._bindable(port):
+                self.port = port
+                self._holder = holder
+                return
+            holder.close()
+        raise OSError("no TCP port outside the ephemeral range is free")
+
+    @staticmethod
+    def _bindable(port):
+        # As the engine binds its server socket: closed connections of an earlier run on the
+        # port do not stand in its way.
+        with socket.socket() as s:
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            try:
+                s.bind(("127.0.0.1", port))
+                return True
+            except OSError:
+                return False
+
+    def release(self):
+        self._holder.close()
 
 
 def proc_read(pid, name, binary=False):
@@ -167,6 +237,7 @@ class RootEvents:
     def stop(self):
         stop_child(self.proc)
         self._reader.join(10)
+        close_pipes(self.proc)
 
 
 class SessionBus:
@@ -204,6 +275,7 @@ class SessionBus:
         if self.proc.poll() is None:
             self.freeze(False)
             stop_child(self.proc)
+        close_pipes(self.proc)
 
     def names(self):
         """The names on the bus, asked and answered: a round trip through the daemon."""
@@ -292,6 +364,7 @@ class DemoSite:
 
     def stop(self):
         stop_child(self.proc, 5)
+        close_pipes(self.proc)
 
 
 class Panel:
@@ -299,7 +372,8 @@ class Panel:
 
     def __init__(self, exe, site=None, home=None, env=None):
         self.exe = exe
-        self.devtools_port = free_port()
+        self._devtools_reservation = ReservedPort()
+        self.devtools_port = self._devtools_reservation.port
         e = dict(os.environ)
         if home:
             e.update(private_home_env(home))
@@ -309,8 +383,16 @@ class Panel:
         if env:
             e.update(env)
         self.env = e
-        self.proc = subprocess.Popen([exe], env=e, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                     text=True, errors="replace", start_new_session=True)
+        try:
+            self.proc = subprocess.Popen([exe], env=e, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                         text=True, errors="replace", start_new_session=True)
+        except BaseException:
+            self._devtools_reservation.release()
+            raise
+        # What the engine says of its DevTools endpoint: only one that it says listens on our
+        # port is its own.
+        self._devtools_listening = threading.Event()
+        self._devtools_failure = None
         # Read all the time: a full pipe would stop the program at its next message (a page
         # that logs to its console writes a line per call). The last lines are kept.
         self.stderr_tail = collections.deque(maxlen=500)
@@ -318,8 +400,14 @@ class Panel:
         self._stderr_reader.start()
 
     def _read_stderr(self):
+        listening = f"DevTools listening on ws://127.0.0.1:{self.devtools_port}/"
         for line in self.proc.stderr:
-            self.stderr_tail.append(line.rstrip("\n"))
+            line = line.rstrip("\n")
+            if line.startswith(listening):
+                self._devtools_listening.set()
+            elif "Cannot start http server for devtools" in line:
+                self._devtools_failure = line
+            self.stderr_tail.append(line)
 
     @property
     def pid(self):
@@ -346,7 +434,13 @@ class Panel:
                         timeout, interval=0.02, what=f"a window titled {name}")
 
     def pages(self):
-        """The engine's pages: dicts with url and title."""
+        """The engine's pages: dicts with url and title. None until the engine has said that
+        its DevTools endpoint listens; an error once it has said that it cannot open it."""
+        if self._devtools_failure:
+            raise OSError(f"the engine has no DevTools endpoint on port {self.devtools_port}: "
+                          f"{self._devtools_failure}")
+        if not self._devtools_listening.is_set():
+            return []
         return devtools_pages(self.devtools_port) or []
 
     def current_page(self):
@@ -376,13 +470,37 @@ class Panel:
         return [pid for pid in self.session_processes() if process_kind(pid) == "renderer"]
 
     def wait_for_page(self, url, timeout=60, title=None):
-        """Waits until the pane shows url (and, if given, a title containing that text)."""
+        """Waits until the pane shows url (and, if given, a title containing that text). The
+        engine's page list names the address of a new navigation as soon as it is asked for,
+        with the title of the page before; its history names the target of a back or forward
+        navigation as the current entry as soon as that is asked for. The page has come when
+        both name url."""
+        seen = []
+
         def shown():
             p = self.current_page()
+            seen[:] = [p and (p.get("url"), p.get("title"))]
             if not p or p.get("url") != url or not p.get("title"):
                 return None
-            return p if title is None or title in p["title"] else None
-        return wait_for(shown, timeout, interval=0.2, what=f"page {url}")
+            if title is not None and title not in p["title"]:
+                return None
+            return p if self._history_entry(p) == url else None
+        try:
+            return wait_for(shown, timeout, interval=0.2, what=f"page {url}")
+        except TimeoutError:
+            raise TimeoutError(f"timed out waiting for page {url}; the engine's page list showed "
+                               f"{seen[0] if seen else None}") from None
+
+    @staticmethod
+    def _history_entry(page):
+        """The address of the current entry of a page's history, asked of the engine itself
+        (which answers also while the page's own process hangs); None when it does not."""
+        try:
+            with DevToolsSocket(page["webSocketDebuggerUrl"], 5) as devtools:
+                history = devtools.call("Page.getNavigationHistory", {}).get("result", {})
+            return history["entries"][history["currentIndex"]]["url"]
+        except (OSError, KeyError, IndexError, TypeError, ValueError):
+            return None
 
     def wait_for_document(self, url, timeout=60):
         """Waits until the page's own document is url and has loaded, as the page itself says.
@@ -430,7 +548,10 @@ class Panel:
             except subprocess.TimeoutExpired:
                 os.killpg(self.proc.pid, signal.SIGKILL)
                 self.proc.wait()
-        # The engine's helpers may hold the pipe a little longer; the reader ends with them.
+        # What it started and left behind in its session holds the pipe, and would keep the
+        # reader (and a test's next steps) waiting.
+        end_processes(self.session_processes())
+        self._devtools_reservation.release()
         self._stderr_reader.join(10)
         if not self._stderr_reader.is_alive():
             self.proc.stderr.close()
@@ -454,6 +575,14 @@ class DevToolsSocket:
     def __init__(self, url, timeout):
         parsed = urllib.parse.urlsplit(url)
         self.sock = socket.create_connection((parsed.hostname, parsed.port), timeout=timeout)
+        try:
+            self._handshake(parsed)
+        except BaseException:
+            self.sock.close()
+            raise
+        self.next_id = 0
+
+    def _handshake(self, parsed):
         key = base64.b64encode(os.urandom(16)).decode()
         self.sock.sendall((f"GET {parsed.path} HTTP/1.1\r\nHost: {parsed.netloc}\r\nUpgrade: websocket\r\n"
                            f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\n"
@@ -467,7 +596,6 @@ class DevToolsSocket:
         if b" 101 " not in head.split(b"\r\n", 1)[0]:
             raise OSError("DevTools refused the WebSocket")
         self.buffer = head.split(b"\r\n\r\n", 1)[1]
-        self.next_id = 0
 
     def __enter__(self):
         return self
