@@ -16,6 +16,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <cstdint>
+
 #include <signal.h>
 #include <sys/types.h>
 
@@ -238,11 +240,23 @@ bool AudaciousPlayer::restart(QString *error)
         }
         QThread::msleep(20);
     }
+    // A new Audacious that finds the name held hands its arguments to the holder and ends at
+    // once, even when the holder is ending and never answers: the bus must have let the old
+    // one's name go first, which it may do a moment after the process has gone.
+    while (SessionBus::nameHasOwner(busName) != std::optional<bool>(false)) {
+        if (deadline.hasExpired()) {
+            *error = SkinTexts::notEnded.arg(name());
+            return false;
+        }
+        QThread::msleep(20);
+    }
     *error = SkinTexts::notStarted.arg(name());
-    if (!QProcess::startDetached(QStringLiteral("audacious"), arguments))
+    qint64 started = 0;
+    if (!QProcess::startDetached(QStringLiteral("audacious"), arguments, QString(), &started) || started <= 0)
         return false;
-    while (!SessionBus::nameHasOwner(busName).value_or(false)) {
-        if (deadline.hasExpired())
+    // Back only when the new process itself owns the name.
+    while (SessionBus::ownerProcess(busName) != std::optional<std::uint32_t>(std::uint32_t(started))) {
+        if (deadline.hasExpired() || processEnded(pid_t(started)))
             return false;
         QThread::msleep(20);
     }

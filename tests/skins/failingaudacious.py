@@ -2,12 +2,15 @@
 """An Audacious on the session bus that fails where the real one cannot be made to: it takes
 a skin (ConfigSet), says its classic GTK interface is on, and then, asked to make that
 interface anew (PluginEnable), ends at once as a crash would ("crash") or never answers
-("silent"). Its environment is the test's player environment, so it counts as the user's.
+("silent"); or, told to quit, its process ends while the bus still lists its name for a moment
+("lingering": a child keeps its connection open, as a bus that has not yet seen it go).
+Its environment is the test's player environment, so it counts as the user's.
 
-    python3 failingaudacious.py crash|silent
+    python3 failingaudacious.py crash|silent|lingering
 """
 import os
 import sys
+import time
 
 from gi.repository import Gio, GLib
 
@@ -19,10 +22,13 @@ INTERFACE = """
   <method name="ConfigGet"><arg type="s"/><arg type="s"/><arg type="s" direction="out"/></method>
   <method name="PluginIsEnabled"><arg type="s"/><arg type="b" direction="out"/></method>
   <method name="PluginEnable"><arg type="s"/><arg type="b"/></method>
+  <method name="Status"><arg type="s" direction="out"/></method>
+  <method name="Quit"/>
 </interface></node>
 """
 
 mode = sys.argv[1]
+LINGER_SECONDS = 1.5
 print("started", flush=True)
 config = {}
 waiting = []  # calls left unanswered, kept so that they are never answered
@@ -46,6 +52,14 @@ def called(connection, sender, path, interface, method, parameters, invocation):
         if mode == "crash":
             os._exit(1)
         waiting.append(invocation)
+    elif method == "Status":
+        invocation.return_value(GLib.Variant("(s)", ("stopped",)))
+    elif method == "Quit":
+        invocation.return_value(None)
+        connection.flush_sync(None)
+        if mode == "lingering" and os.fork() == 0:
+            time.sleep(LINGER_SECONDS)
+        os._exit(0)
 
 
 bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)

@@ -9,19 +9,21 @@ the skin.
     python3 test_vlc.py BUILD_DIR
 """
 import os
-import re
-import wave
 import pwd
+import re
 import shutil
+import signal
+import stat
 import subprocess
 import sys
 import tempfile
 import unittest
 import uuid
+import wave
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "paneldriver"))
-from paneldriver import stop_child, wait_for  # noqa: E402
+from paneldriver import Xvfb, stop_child, wait_for  # noqa: E402
 from players import main_window_match, window_geometry  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
@@ -63,15 +65,12 @@ class VlcUser:
                     "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
                     "XDG_RUNTIME_DIR": os.path.join(self.home, "runtime")}
         self.run(["mkdir", "-m", "700", "-p", self.env["XDG_RUNTIME_DIR"]])
-        # A display of this test's alone, open to any local user (-ac).
-        read, write = os.pipe()
-        self.procs.append(subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
-                                            "-nolisten", "tcp", "-ac"], pass_fds=(write,),
-                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                           start_new_session=True))
-        os.close(write)
-        with os.fdopen(read) as f:
-            self.env["DISPLAY"] = ":" + f.readline().strip()
+        # VLC's skins interface unpacks its default theme into /tmp/vltXXXXXX whatever TMPDIR
+        # says, and leaves it there when it ends: those of this user's VLC are removed at the end.
+        self.themes_before = set(vlc_theme_folders())
+        # A display of this test's alone, open to this user.
+        self.display = Xvfb(any_user=True)
+        self.env["DISPLAY"] = self.display.name
         self.bus = bus = self.popen(["dbus-daemon", "--session", "--nofork", "--print-address=1",
                           "--address=unix:path=" + os.path.join(self.env["XDG_RUNTIME_DIR"], "bus")],
                          stdout=subprocess.PIPE)
@@ -152,15 +151,44 @@ class VlcUser:
         done = subprocess.run(["pgrep", "-u", str(self.uid), "-x", "vlc"], capture_output=True, text=True, timeout=30)
         return sorted(int(p) for p in done.stdout.split())
 
+    def own_vlcs(self):
+        """The VLC processes running with this home (one that has ended is not)."""
+        pids = []
+        for pid in self.vlc_pids():
+            try:
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    if b"HOME=" + os.fsencode(self.home) in f.read().split(b"\0"):
+                        pids.append(pid)
+            except OSError:
+                pass
+        return pids
+
     def close(self):
         self.bus.stdout.close()
         for proc in reversed(self.procs):
             stop_child(proc, 10)
-        # Whatever VLC left of this user's.
-        subprocess.run(["pkill", "-KILL", "-u", str(self.uid), "-x", "vlc"], timeout=30) if os.getuid() == 0 else None
+        # Whatever VLC this home still runs (a restart starts one of its own).
+        for pid in self.own_vlcs():
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        wait_for(lambda: not self.own_vlcs(), 30, 0.1, "the end of this home's VLC")
+        self.display.stop()
+        for folder in set(vlc_theme_folders()) - self.themes_before:
+            try:
+                info = os.lstat(folder)
+            except FileNotFoundError:
+                continue
+            if stat.S_ISDIR(info.st_mode) and info.st_uid == self.uid:
+                shutil.rmtree(folder, ignore_errors=True)
         shutil.rmtree(self.root, ignore_errors=True)
         if os.getuid() == 0:
             subprocess.run(["userdel", self.name], timeout=60)
+
+
+def vlc_theme_folders():
+    return [os.path.join("/tmp", name) for name in os.listdir("/tmp") if re.fullmatch(r"vlt[A-Za-z0-9]{6}", name)]
 
 
 def window_geometry_on(display, window):

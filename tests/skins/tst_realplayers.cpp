@@ -108,6 +108,7 @@ private slots:
     void sameSkinThreeTimesIsOneEntry();
     void audaciousFailingInTheSwitch_data();
     void audaciousFailingInTheSwitch();
+    void audaciousRestartWaitsForTheBusToLetGo();
     void audaciousOfAnotherHomeIsNotTold();
 
 private:
@@ -176,6 +177,9 @@ void TestRealPlayers::cleanup()
     m_players.clear();
     endStrayPlayers();
     m_qmmpTurn.reset();
+    // The bus outlives the test function: an Audacious started while it still lists an ended
+    // one's name would hand its arguments to that one and end.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_bus->nameHasOwner(audaciousName), startTimeoutMs);
 }
 
 // Qmmp is one instance per user of the machine: tests that run one take turns.
@@ -193,6 +197,7 @@ void TestRealPlayers::endStrayPlayers()
     if (!m_home)
         return;
     const QByteArray home = "HOME=" + QFile::encodeName(m_home->path());
+    QList<int> killed;
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool number = false;
         const int pid = entry.toInt(&number);
@@ -201,9 +206,13 @@ void TestRealPlayers::endStrayPlayers()
         const QByteArray comm = contents(QStringLiteral("/proc/%1/comm").arg(pid)).trimmed();
         if (comm != "audacious" && comm != "qmmp" && comm != "vlc")
             continue;
-        if (contents(QStringLiteral("/proc/%1/environ").arg(pid)).split('\0').contains(home))
-            ::kill(pid, SIGKILL);
+        if (contents(QStringLiteral("/proc/%1/environ").arg(pid)).split('\0').contains(home) && ::kill(pid, SIGKILL) == 0)
+            killed << pid;
     }
+    // SIGKILL takes its time on a busy machine; an ended process has no environment left.
+    for (const int pid : std::as_const(killed))
+        QTRY_VERIFY_WITH_TIMEOUT(!contents(QStringLiteral("/proc/%1/environ").arg(pid)).split('\0').contains(home),
+                                 startTimeoutMs);
 }
 
 QProcessEnvironment TestRealPlayers::playerEnvironment() const
@@ -745,11 +754,10 @@ QString TestRealPlayers::toneFile()
 // classic one or the other, and the silent SDL output instead of ALSA.
 void TestRealPlayers::prepareAudacious(bool qt, bool classic)
 {
-    m_players.push_back(start(QStringLiteral("audacious"), {QStringLiteral("--headless")}));
-    QTRY_VERIFY_WITH_TIMEOUT(m_bus->nameHasOwner(audaciousName), startTimeoutMs);
-    // Its plugins are known once it answers.
-    QTRY_COMPARE_WITH_TIMEOUT(callAudacious(QStringLiteral("Version")).value(0).toString(), QStringLiteral("4.2"),
-                              startTimeoutMs);
+    // Its Version it answers before it has set itself up; told to quit then, it may abort
+    // and write no registry (seen under load). Its window shows once it is set up.
+    m_players.push_back(start(QStringLiteral("audacious")));
+    waitForAudacious();
     stopAudacious(*m_players.back());
     const QString path = m_home->filePath(QStringLiteral(".config/audacious/plugin-registry"));
     const QByteArray classicPlugin = qt ? "skins-qt.so" : "skins.so";
@@ -1035,6 +1043,39 @@ void TestRealPlayers::audaciousFailingInTheSwitch()
         QCOMPARE(process.state(), QProcess::Running);
 }
 
+// The bus may list an Audacious's name for a moment after its process has gone (a double
+// holds it: that moment cannot be made on demand). A new Audacious started then hands its
+// arguments to the name's holder and ends; the restart starts it once the name is free and
+// counts it back only when the new process owns the name.
+void TestRealPlayers::audaciousRestartWaitsForTheBusToLetGo()
+{
+    auto fake = std::make_unique<QProcess>();
+    fake->setProcessEnvironment(playerEnvironment());
+    fake->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    fake->start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(KV_SOURCE_DIR "/failingaudacious.py"),
+                                                     QStringLiteral("lingering")});
+    QProcess &process = *fake;
+    m_players.push_back(std::move(fake));
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += process.readAllStandardOutput()).contains("owned") || process.state() == QProcess::NotRunning,
+                             10000);
+    QVERIFY2(m_bus->nameHasOwner(audaciousName), said.constData());
+    const uint old = audaciousProcess();
+
+    kv::AudaciousPlayer player;
+    QVERIFY(player.canRestart());
+    QString error;
+    QVERIFY2(player.restart(&error), qPrintable(error));
+    QVERIFY(process.waitForFinished(10000));
+    const uint now = audaciousProcess();
+    QVERIFY(now != old);
+    QCOMPARE(contents(QStringLiteral("/proc/%1/comm").arg(now)).trimmed(), QByteArray("audacious"));
+    // It stays: its window comes up, and it is still the one on the bus.
+    waitForAudacious();
+    QCOMPARE(audaciousProcess(), now);
+    callAudacious(QStringLiteral("Quit"));
+}
+
 void TestRealPlayers::audaciousRestartKeepsItsState_data()
 {
     QTest::addColumn<bool>("qt");
@@ -1066,6 +1107,10 @@ void TestRealPlayers::audaciousRestartKeepsItsState()
     qInfo("Audacious back on the bus %lld ms after the restart began", qint64(clock.elapsed()));
     QVERIFY(m_players.back()->waitForFinished(10000));
     QVERIFY(audaciousProcess() != pid);
+    // Asked for its Status in its first moments on the bus, before it has set itself up,
+    // Audacious 4.2 aborts (an assertion in its runtime; measured): it is asked once its
+    // classic window is there.
+    QTRY_VERIFY_WITH_TIMEOUT(classicWindow(QStringLiteral("audacious")) != 0, startTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(callAudacious(QStringLiteral("Status")).value(0).toString(), QStringLiteral("playing"),
                               startTimeoutMs);
     QCOMPARE(callAudacious(QStringLiteral("Length")).value(0).toInt(), 1);
@@ -1073,7 +1118,6 @@ void TestRealPlayers::audaciousRestartKeepsItsState()
     // The mode it ran in, with its classic window.
     QCOMPARE(callAudacious(QStringLiteral("PluginIsEnabled"), {qt ? QStringLiteral("skins-qt") : QStringLiteral("skins")})
                  .value(0).toBool(), true);
-    QTRY_VERIFY_WITH_TIMEOUT(classicWindow(QStringLiteral("audacious")) != 0, startTimeoutMs);
     callAudacious(QStringLiteral("Quit"));
 }
 

@@ -287,13 +287,17 @@ class SessionBus:
 
 class Xvfb:
     """A virtual display of its own: Xvfb picks a free display number and tells it
-    (-displayfd), so any number of them can run side by side. name is the DISPLAY value."""
+    (-displayfd), so any number of them can run side by side. name is the DISPLAY value.
+    -noreset: otherwise Xvfb resets whenever its last client leaves, and a client connecting
+    in that moment is turned away ("Cannot open display"). any_user: open to every local user
+    (-ac), for programs run as another user."""
 
-    def __init__(self, screen="1280x1024x24"):
+    def __init__(self, screen="1280x1024x24", any_user=False):
         read_end, write_end = os.pipe()
         try:
             self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
-                                          "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
+                                          "-nolisten", "tcp", "-noreset"] + (["-ac"] if any_user else []),
+                                         pass_fds=(write_end,),
                                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                          stderr=subprocess.DEVNULL)
         finally:
