@@ -8,8 +8,11 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+
+#include <optional>
 
 namespace enginetest {
 
@@ -32,14 +35,20 @@ inline QVariant evaluate(QWebEnginePage *page, const QString &script, int timeou
     return result;
 }
 
-// Loads an address and waits for the end of the load; true when it succeeded.
+// Loads an address and waits for the end of that load; true when it succeeded. The end of
+// another one that the page still reports (a navigation it refused just before) is not it.
 inline bool load(QWebEnginePage *page, const QUrl &url, int timeoutMs = 30000)
 {
-    QSignalSpy finished(page, &QWebEnginePage::loadFinished);
+    std::optional<bool> succeeded;
+    const QMetaObject::Connection ends = QObject::connect(
+        page, &QWebEnginePage::loadingChanged, page, [&succeeded, url](const QWebEngineLoadingInfo &info) {
+            if (info.url() == url && info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+                succeeded = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+        });
     page->load(url);
-    if (!finished.wait(timeoutMs))
-        return false;
-    return finished.constLast().value(0).toBool();
+    const bool ended = QTest::qWaitFor([&succeeded] { return succeeded.has_value(); }, timeoutMs);
+    QObject::disconnect(ends);
+    return ended && *succeeded;
 }
 
 inline bool setHtml(QWebEnginePage *page, const QString &html, const QUrl &baseUrl, int timeoutMs = 30000)
