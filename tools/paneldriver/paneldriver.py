@@ -4,7 +4,7 @@ the program on a display, finds its window, clicks, takes screenshots, and asks 
 engine (through its own remote-debugging endpoint) which page it shows.
 
 Used by scripts/run, the end-to-end and install tests and the start-up benchmark: the one
-home of their shared helpers (free port, DevTools page list, private session bus, private
+home of their shared helpers (reserved port, DevTools page list, private session bus, private
 home). Standard library only. As a command it serves scripts/session.sh:
 
     paneldriver.py home-env HOME     prints the exports of a private home
@@ -108,19 +108,13 @@ def copy_program(build_dir, folder):
     return os.path.join(folder, "kvvelmoria")
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
 class ReservedPort:
     """A TCP port on 127.0.0.1 for a server that a child opens later, as the engine opens its
-    DevTools endpoint on the port it is told (it takes no 0). A port from free_port() is free
-    only until the next bind to port 0 or connect() anywhere on the machine takes it, and on a
-    busy machine one sometimes does before the engine has started. This one lies outside the
-    kernel's ephemeral range, which neither ever picks, and an abstract socket named after it,
-    held until release(), keeps every other ReservedPort of the machine off it."""
+    DevTools endpoint on the port it is told (it takes no 0). A port found free by a bind to
+    port 0 stays free only until the next such bind or connect() anywhere on the machine takes
+    it, and on a busy machine one sometimes does before the engine has started. This one lies
+    outside the kernel's ephemeral range, which neither ever picks, and an abstract socket
+    named after it, held until release(), keeps every other ReservedPort of the machine off it."""
 
     FIRST = 10000  # below: the ports well-known services listen on
 
@@ -367,6 +361,11 @@ class DemoSite:
         close_pipes(self.proc)
 
 
+class NoDevTools(Exception):
+    """The engine could not open its DevTools endpoint: nothing of its pages can be seen. Not
+    an OSError, which the waits for a page take for a page not there yet."""
+
+
 class Panel:
     """One run of the real program, with a private home and runtime folder by default."""
 
@@ -434,11 +433,11 @@ class Panel:
                         timeout, interval=0.02, what=f"a window titled {name}")
 
     def pages(self):
-        """The engine's pages: dicts with url and title. None until the engine has said that
-        its DevTools endpoint listens; an error once it has said that it cannot open it."""
+        """The engine's pages: dicts with url and title. No page until the engine has said that
+        its DevTools endpoint listens; NoDevTools once it has said that it cannot open it."""
         if self._devtools_failure:
-            raise OSError(f"the engine has no DevTools endpoint on port {self.devtools_port}: "
-                          f"{self._devtools_failure}")
+            raise NoDevTools(f"the engine has no DevTools endpoint on port {self.devtools_port}: "
+                             f"{self._devtools_failure}")
         if not self._devtools_listening.is_set():
             return []
         return devtools_pages(self.devtools_port) or []
