@@ -243,8 +243,8 @@ class Audacious(Player):
     """Audacious in GTK mode with its classic (Winamp) interface instead of the GTK one.
 
     Audacious keeps the chosen interface in its plugin registry, which it writes itself: a
-    first run without any interface (--headless) writes it, then the classic interface is
-    switched on there (classic=False leaves the GTK interface on, as a fresh user has it;
+    first run (in its default interface, until its window shows) writes it, then the classic
+    interface is switched on there (classic=False leaves the GTK interface on, as a fresh user has it;
     qt=True is its Qt mode, -Q, with skins-qt and qtui in place of skins and gtkui).
     The skin, when given, is `skin=` in section [skins] of its config file; without one the
     config file stays as it is. Needs a session bus: Audacious is one instance per bus."""
@@ -265,26 +265,20 @@ class Audacious(Player):
         registry = os.path.join(self.config_dir(), "plugin-registry")
         if not os.path.exists(registry):
             with open(self.log_path, "ab") as log:
-                first = _popen(["audacious", "--headless"], self.env, log)
+                first = _popen(["audacious"], self.env, log)
             try:
-                # It claims its bus name once its plugins are scanned; it writes the registry
-                # when it ends.
-                wait_for(lambda: first.poll() is not None or self._bus_name_owned(), 60, 0.1,
-                         "audacious --headless")
+                # It writes the registry when it ends. Ended before it has set itself up (it
+                # owns its bus name before that), it may abort in its runtime's assertion and
+                # write none (seen under load); its window shows once it is set up.
+                wait_for(lambda: first.poll() is not None or _visible_windows(first.pid), 60, 0.1,
+                         "the first window of audacious")
             finally:
                 first.terminate()
                 first.wait(30)
             if not os.path.exists(registry):
-                raise RuntimeError(f"audacious --headless wrote no plugin registry:\n{self.output()}")
+                raise RuntimeError(f"audacious wrote no plugin registry:\n{self.output()}")
         self._switch_interface(registry)
         self._set_skin()
-
-    def _bus_name_owned(self):
-        out = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
-                              "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
-                              "string:org.atheme.audacious"], capture_output=True, text=True, env=self.env,
-                             timeout=30).stdout
-        return "boolean true" in out
 
     def _switch_interface(self, registry):
         other, skins = ("qtui.so", "skins-qt.so") if self.qt else ("gtkui.so", "skins.so")
