@@ -21,6 +21,7 @@ public:
     Told selectInRunningPlayer(const QString &skinFolder, QString *error) override;
     bool canRestart() const override;
     bool restart(QString *error) override;
+    void setRestartTimeout(int ms) { m_restartTimeoutMs = ms; }
     QString skinListHint() const override;
     QString classicInterfaceHint() const override;
     QStringList requiredPictures() const override;

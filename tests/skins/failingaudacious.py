@@ -3,10 +3,11 @@
 a skin (ConfigSet), says its classic GTK interface is on, and then, asked to make that
 interface anew (PluginEnable), ends at once as a crash would ("crash") or never answers
 ("silent"); or, told to quit, its process ends while the bus still lists its name for a moment
-("lingering": a child keeps its connection open, as a bus that has not yet seen it go).
-Its environment is the test's player environment, so it counts as the user's.
+("lingering": a child keeps its connection open, as a bus that has not yet seen it go, for
+SECONDS, 1.5 unless given). Its environment is the test's player environment, so it counts as
+the user's.
 
-    python3 failingaudacious.py crash|silent|lingering
+    python3 failingaudacious.py crash|silent|lingering [SECONDS]
 """
 import os
 import sys
@@ -28,7 +29,7 @@ INTERFACE = """
 """
 
 mode = sys.argv[1]
-LINGER_SECONDS = 1.5
+LINGER_SECONDS = float(sys.argv[2]) if len(sys.argv) > 2 else 1.5
 print("started", flush=True)
 config = {}
 waiting = []  # calls left unanswered, kept so that they are never answered

@@ -108,6 +108,7 @@ private slots:
     void sameSkinThreeTimesIsOneEntry();
     void audaciousFailingInTheSwitch_data();
     void audaciousFailingInTheSwitch();
+    void audaciousRestartWaitsForTheBusToLetGo_data();
     void audaciousRestartWaitsForTheBusToLetGo();
     void audaciousOfAnotherHomeIsNotTold();
 
@@ -120,6 +121,7 @@ private:
     static qint64 classicWindow(const QString &windowClass);
     static double mainWindowMatch(qint64 window, const QString &skinFolder);
     void endStrayPlayers();
+    QList<int> playersOfThisHome() const;
     bool takeQmmpTurn();
     QProcessEnvironment playerEnvironment() const;
     std::unique_ptr<QProcess> start(const QString &program, const QStringList &arguments = {});
@@ -196,23 +198,34 @@ void TestRealPlayers::endStrayPlayers()
 {
     if (!m_home)
         return;
-    const QByteArray home = "HOME=" + QFile::encodeName(m_home->path());
     QList<int> killed;
+    for (const int pid : playersOfThisHome()) {
+        if (::kill(pid, SIGKILL) == 0)
+            killed << pid;
+    }
+    // SIGKILL takes its time on a busy machine; an ended process has no environment left.
+    const QByteArray home = "HOME=" + QFile::encodeName(m_home->path());
+    for (const int pid : std::as_const(killed))
+        QTRY_VERIFY_WITH_TIMEOUT(!contents(QStringLiteral("/proc/%1/environ").arg(pid)).split('\0').contains(home),
+                                 startTimeoutMs);
+}
+
+// The players running with this test's home, also those a restart started.
+QList<int> TestRealPlayers::playersOfThisHome() const
+{
+    const QByteArray home = "HOME=" + QFile::encodeName(m_home->path());
+    QList<int> pids;
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool number = false;
         const int pid = entry.toInt(&number);
         if (!number)
             continue;
         const QByteArray comm = contents(QStringLiteral("/proc/%1/comm").arg(pid)).trimmed();
-        if (comm != "audacious" && comm != "qmmp" && comm != "vlc")
-            continue;
-        if (contents(QStringLiteral("/proc/%1/environ").arg(pid)).split('\0').contains(home) && ::kill(pid, SIGKILL) == 0)
-            killed << pid;
+        if ((comm == "audacious" || comm == "qmmp" || comm == "vlc")
+            && contents(QStringLiteral("/proc/%1/environ").arg(pid)).split('\0').contains(home))
+            pids << pid;
     }
-    // SIGKILL takes its time on a busy machine; an ended process has no environment left.
-    for (const int pid : std::as_const(killed))
-        QTRY_VERIFY_WITH_TIMEOUT(!contents(QStringLiteral("/proc/%1/environ").arg(pid)).split('\0').contains(home),
-                                 startTimeoutMs);
+    return pids;
 }
 
 QProcessEnvironment TestRealPlayers::playerEnvironment() const
@@ -1043,17 +1056,27 @@ void TestRealPlayers::audaciousFailingInTheSwitch()
         QCOMPARE(process.state(), QProcess::Running);
 }
 
+void TestRealPlayers::audaciousRestartWaitsForTheBusToLetGo_data()
+{
+    QTest::addColumn<QString>("lingers");
+    QTest::addColumn<int>("restartTimeoutMs");
+    QTest::newRow("the name let go in a moment") << QStringLiteral("1.5") << 10000;
+    QTest::newRow("the name held past the restart's bound") << QStringLiteral("6") << 2000;
+}
+
 // The bus may list an Audacious's name for a moment after its process has gone (a double
 // holds it: that moment cannot be made on demand). A new Audacious started then hands its
 // arguments to the name's holder and ends; the restart starts it once the name is free and
 // counts it back only when the new process owns the name.
 void TestRealPlayers::audaciousRestartWaitsForTheBusToLetGo()
 {
+    QFETCH(QString, lingers);
+    QFETCH(int, restartTimeoutMs);
     auto fake = std::make_unique<QProcess>();
     fake->setProcessEnvironment(playerEnvironment());
     fake->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     fake->start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(KV_SOURCE_DIR "/failingaudacious.py"),
-                                                     QStringLiteral("lingering")});
+                                                     QStringLiteral("lingering"), lingers});
     QProcess &process = *fake;
     m_players.push_back(std::move(fake));
     QByteArray said;
@@ -1063,10 +1086,20 @@ void TestRealPlayers::audaciousRestartWaitsForTheBusToLetGo()
     const uint old = audaciousProcess();
 
     kv::AudaciousPlayer player;
+    player.setRestartTimeout(restartTimeoutMs);
     QVERIFY(player.canRestart());
     QString error;
-    QVERIFY2(player.restart(&error), qPrintable(error));
+    const bool restarted = player.restart(&error);
     QVERIFY(process.waitForFinished(10000));
+    if (restartTimeoutMs < lingers.toDouble() * 1000) {
+        // Never a second Audacious while the name is held, and the line says why.
+        QVERIFY(!restarted);
+        QCOMPARE(error, Texts::notEnded.arg(QStringLiteral("Audacious")));
+        QCOMPARE(audaciousProcess(), old);
+        QCOMPARE(playersOfThisHome(), QList<int>());
+        return;
+    }
+    QVERIFY2(restarted, qPrintable(error));
     const uint now = audaciousProcess();
     QVERIFY(now != old);
     QCOMPARE(contents(QStringLiteral("/proc/%1/comm").arg(now)).trimmed(), QByteArray("audacious"));
