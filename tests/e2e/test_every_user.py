@@ -108,7 +108,7 @@ class BrowserKeys(PanelTestCase):
         again.click(window, *BUTTON_CENTRES[1])
         again.wait_for_page(SKINS)
         self.assertLess(abs(ratio(again) - 1.1), 0.01)
-        panel.key(window, "ctrl+0")
+        again.key(window, "ctrl+0")
         wait_for(lambda: ratio(again) == 1, 30, what="100 %")
 
     def test_a_text_field_keeps_its_keys(self):
