@@ -158,44 +158,44 @@ class Thumbnailer(unittest.TestCase):
                     self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
                 self.assertEqual(read_picture(out)[:2], expected)
 
-    def test_names_and_packs(self):
-        """A file name in GBK (bytes that are no UTF-8), and a pack of two skins: its first."""
-        folder = "/usr/share/audacious/Skins/Debian"
-        expected = os.path.join(self.work, "names-expected.png")
-        self.assertEqual(self.run_thumbnailer(zip_skin(folder, os.path.join(self.work, "names.wsz")), expected,
-                                              275).returncode, 0)
-        gbk = os.path.join(os.fsencode(self.work), "玉色皮肤".encode("gbk") + b".wsz")
-        os.rename(zip_skin(folder, os.path.join(self.work, "gbk.wsz")), gbk)
-        out = os.path.join(self.work, "names-gbk.png")
-        done = self.run_thumbnailer(gbk, out, 275)
+    def picture_of(self, source, name):
+        """The picture the thumbnailer makes of source at 275 pixels; that it makes one is checked."""
+        out = os.path.join(self.work, f"{name}.png")
+        done = self.run_thumbnailer(source, out, 275)
         self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual(read_picture(out), read_picture(expected))
-        pack = os.path.join(self.work, "pack.zip")
-        with zipfile.ZipFile(pack, "w", zipfile.ZIP_DEFLATED) as z:
-            for inside, source in (("Debian", folder), ("Default", "/usr/share/audacious/Skins/Default")):
-                for name in sorted(os.listdir(source)):
-                    z.write(os.path.join(source, name), f"{inside}/{name}")
-        out = os.path.join(self.work, "names-pack.png")
-        done = self.run_thumbnailer(pack, out, 275)
-        self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual(read_picture(out), read_picture(expected))
+        return read_picture(out)
 
-    def test_archive_types(self):
-        """The tar types it names, written by Python's own tarfile: the same picture as the .wsz."""
+    def test_same_picture_as_the_wsz(self):
+        """The skin under a file name in GBK (bytes that are no UTF-8), as the first of a pack of
+        two, and in the tar types it names (written by Python's own tarfile): the .wsz's picture."""
         folder = "/usr/share/audacious/Skins/Debian"
-        reference = os.path.join(self.work, "types.wsz")
-        zip_skin(folder, reference)
-        expected = os.path.join(self.work, "types-wsz.png")
-        self.assertEqual(self.run_thumbnailer(reference, expected, 275).returncode, 0)
-        for suffix, mode in ((".tar", "w"), (".tar.gz", "w:gz"), (".tar.bz2", "w:bz2"), (".tar.xz", "w:xz")):
-            with self.subTest(archive=suffix):
-                archive = os.path.join(self.work, "types" + suffix)
-                with tarfile.open(archive, mode) as t:
+        expected = self.picture_of(zip_skin(folder, os.path.join(self.work, "same.wsz")), "same-wsz")
+
+        def gbk_name(path):
+            renamed = os.path.join(os.fsencode(self.work), "玉色皮肤".encode("gbk") + b".wsz")
+            os.rename(zip_skin(folder, path), renamed)
+            return renamed
+
+        def pack(path):
+            with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+                for inside, source in (("Debian", folder), ("Default", "/usr/share/audacious/Skins/Default")):
+                    for name in sorted(os.listdir(source)):
+                        z.write(os.path.join(source, name), f"{inside}/{name}")
+            return path
+
+        def tar(mode):
+            def write(path):
+                with tarfile.open(path, mode) as t:
                     t.add(folder, "Debian")
-                out = os.path.join(self.work, f"types{suffix}.png")
-                done = self.run_thumbnailer(archive, out, 275)
-                self.assertEqual(done.returncode, 0, done.stderr)
-                self.assertEqual(read_picture(out), read_picture(expected))
+                return path
+            return write
+
+        cases = {"a name in GBK": ("gbk.wsz", gbk_name), "a pack": ("pack.zip", pack),
+                 ".tar": ("same.tar", tar("w")), ".tar.gz": ("same.tar.gz", tar("w:gz")),
+                 ".tar.bz2": ("same.tar.bz2", tar("w:bz2")), ".tar.xz": ("same.tar.xz", tar("w:xz"))}
+        for case, (name, make) in cases.items():
+            with self.subTest(archive=case):
+                self.assertEqual(self.picture_of(make(os.path.join(self.work, name)), name), expected)
 
     def test_bad_input(self):
         cases = {}
