@@ -267,27 +267,6 @@ void BoundedWork::finished()
     --s_runningWorkers;
 }
 
-std::optional<std::string> BusReply::firstString() const
-{
-    if (values.empty() || !std::holds_alternative<std::string>(values.front()))
-        return std::nullopt;
-    return std::get<std::string>(values.front());
-}
-
-std::optional<bool> BusReply::firstBool() const
-{
-    if (values.empty() || !std::holds_alternative<bool>(values.front()))
-        return std::nullopt;
-    return std::get<bool>(values.front());
-}
-
-std::optional<std::uint32_t> BusReply::firstUInt32() const
-{
-    if (values.empty() || !std::holds_alternative<std::uint32_t>(values.front()))
-        return std::nullopt;
-    return std::get<std::uint32_t>(values.front());
-}
-
 namespace {
 template <typename T>
 std::optional<T> firstOf(const std::vector<BusValue> &values)
@@ -297,6 +276,21 @@ std::optional<T> firstOf(const std::vector<BusValue> &values)
     return std::get<T>(values.front());
 }
 } // namespace
+
+std::optional<std::string> BusReply::firstString() const
+{
+    return firstOf<std::string>(values);
+}
+
+std::optional<bool> BusReply::firstBool() const
+{
+    return firstOf<bool>(values);
+}
+
+std::optional<std::uint32_t> BusReply::firstUInt32() const
+{
+    return firstOf<std::uint32_t>(values);
+}
 
 std::optional<std::int64_t> BusReply::firstInt64() const
 {
