@@ -158,11 +158,6 @@ BusTextMap textMapAt(DBusMessageIter *array)
     return map;
 }
 
-bool isTextMap(const char *signature)
-{
-    return signature && std::strcmp(signature, "a{sv}") == 0;
-}
-
 BusValue valueAt(DBusMessageIter *iter)
 {
     switch (dbus_message_iter_get_arg_type(iter)) {
@@ -199,7 +194,7 @@ BusValue valueAt(DBusMessageIter *iter)
     }
     case DBUS_TYPE_ARRAY: {
         char *signature = dbus_message_iter_get_signature(iter);
-        const bool textMap = isTextMap(signature);
+        const bool textMap = signature && std::strcmp(signature, "a{sv}") == 0;
         const bool textMaps = signature && std::strcmp(signature, "aa{sv}") == 0;
         dbus_free(signature);
         if (textMap)
