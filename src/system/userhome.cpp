@@ -47,7 +47,7 @@ QString UserHome::path()
 QString UserHome::path(const QProcessEnvironment &environment)
 {
     const QString home = environment.value(QStringLiteral("HOME"));
-    if (QDir::isAbsolutePath(home) && home.startsWith(QLatin1Char('/')))
+    if (home.startsWith(QLatin1Char('/')))
         return QDir::cleanPath(home);
     return passwordHome();
 }
