@@ -158,11 +158,6 @@ BusTextMap textMapAt(DBusMessageIter *array)
     return map;
 }
 
-bool isTextMap(const char *signature)
-{
-    return signature && std::strcmp(signature, "a{sv}") == 0;
-}
-
 BusValue valueAt(DBusMessageIter *iter)
 {
     switch (dbus_message_iter_get_arg_type(iter)) {
@@ -199,7 +194,7 @@ BusValue valueAt(DBusMessageIter *iter)
     }
     case DBUS_TYPE_ARRAY: {
         char *signature = dbus_message_iter_get_signature(iter);
-        const bool textMap = isTextMap(signature);
+        const bool textMap = signature && std::strcmp(signature, "a{sv}") == 0;
         const bool textMaps = signature && std::strcmp(signature, "aa{sv}") == 0;
         dbus_free(signature);
         if (textMap)
@@ -267,27 +262,6 @@ void BoundedWork::finished()
     --s_runningWorkers;
 }
 
-std::optional<std::string> BusReply::firstString() const
-{
-    if (values.empty() || !std::holds_alternative<std::string>(values.front()))
-        return std::nullopt;
-    return std::get<std::string>(values.front());
-}
-
-std::optional<bool> BusReply::firstBool() const
-{
-    if (values.empty() || !std::holds_alternative<bool>(values.front()))
-        return std::nullopt;
-    return std::get<bool>(values.front());
-}
-
-std::optional<std::uint32_t> BusReply::firstUInt32() const
-{
-    if (values.empty() || !std::holds_alternative<std::uint32_t>(values.front()))
-        return std::nullopt;
-    return std::get<std::uint32_t>(values.front());
-}
-
 namespace {
 template <typename T>
 std::optional<T> firstOf(const std::vector<BusValue> &values)
@@ -297,6 +271,21 @@ std::optional<T> firstOf(const std::vector<BusValue> &values)
     return std::get<T>(values.front());
 }
 } // namespace
+
+std::optional<std::string> BusReply::firstString() const
+{
+    return firstOf<std::string>(values);
+}
+
+std::optional<bool> BusReply::firstBool() const
+{
+    return firstOf<bool>(values);
+}
+
+std::optional<std::uint32_t> BusReply::firstUInt32() const
+{
+    return firstOf<std::uint32_t>(values);
+}
 
 std::optional<std::int64_t> BusReply::firstInt64() const
 {

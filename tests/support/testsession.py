@@ -19,10 +19,9 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "paneldriver"))
-from paneldriver import SessionBus, Xvfb, private_home_env  # noqa: E402
+from paneldriver import SessionBus, Xvfb, end_processes, private_home_env, proc_read, proc_stat_fields  # noqa: E402
 
 PR_SET_CHILD_SUBREAPER = 36
 # How long the processes of an ended test have to go after SIGTERM before SIGKILL.
@@ -33,15 +32,8 @@ def children_of(pid):
     """Every live descendant of pid, from the parent links in /proc (zombies left out)."""
     parents = {}
     for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                stat = f.read()
-        except OSError:
-            continue
-        fields = stat[stat.rfind(")") + 2:].split()
-        if fields[0] != "Z":
+        fields = proc_stat_fields(entry) if entry.isdigit() else None
+        if fields and fields[0] != "Z":
             parents.setdefault(int(fields[1]), []).append(int(entry))
     found, todo = [], [pid]
     while todo:
@@ -52,11 +44,8 @@ def children_of(pid):
 
 
 def command_line(pid):
-    try:
-        with open(f"/proc/{pid}/cmdline", "rb") as f:
-            return f.read().replace(b"\0", b" ").decode(errors="replace").strip()
-    except OSError:
-        return "?"
+    cmdline = proc_read(pid, "cmdline", binary=True)
+    return "?" if cmdline is None else cmdline.replace(b"\0", b" ").decode(errors="replace").strip()
 
 
 def reap():
@@ -70,22 +59,10 @@ def reap():
             return
 
 
-def end_all(pids, keep=()):
-    """SIGTERM to pids, SIGKILL to those still there after the grace time; waits for them."""
-    pids = [p for p in pids if p not in keep]
-    for sig in (signal.SIGTERM, signal.SIGKILL):
-        for pid in pids:
-            try:
-                os.kill(pid, sig)
-            except ProcessLookupError:
-                pass
-        deadline = time.monotonic() + GRACE_SECONDS
-        while time.monotonic() < deadline:
-            reap()
-            pids = [p for p in pids if p in children_of(os.getpid())]
-            if not pids:
-                return
-            time.sleep(0.05)
+def end_all(pids):
+    """SIGTERM to pids, SIGKILL to those still there after the grace time; then collects them."""
+    end_processes(pids, GRACE_SECONDS)
+    reap()
 
 
 def main(argv):
