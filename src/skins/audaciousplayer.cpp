@@ -7,6 +7,7 @@
 #include "system/sessionbus.h"
 #include "system/regularfile.h"
 #include "system/userhome.h"
+#include "system/waituntil.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <QList>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <cstdint>
 
@@ -232,34 +232,31 @@ bool AudaciousPlayer::restart(QString *error)
     const pid_t old = pid_t(SessionBus::ownerProcess(busName).value_or(0));
     if (old <= 0 || !ask("Quit").answered())
         return false;
-    QDeadlineTimer deadline(m_restartTimeoutMs);
-    while (!processEnded(old)) {
-        if (deadline.hasExpired()) {
-            *error = SkinTexts::notEnded.arg(name());
-            return false;
-        }
-        QThread::msleep(20);
+    const QDeadlineTimer deadline(m_restartTimeoutMs);
+    if (!waitUntil(deadline, [old] { return processEnded(old); })) {
+        *error = SkinTexts::notEnded.arg(name());
+        return false;
     }
     // A new Audacious that finds the name held hands its arguments to the holder and ends at
     // once, even when the holder is ending and never answers: the bus must have let the old
     // one's name go first, which it may do a moment after the process has gone.
-    while (SessionBus::nameHasOwner(busName) != std::optional<bool>(false)) {
-        if (deadline.hasExpired()) {
-            *error = SkinTexts::notEnded.arg(name());
-            return false;
-        }
-        QThread::msleep(20);
+    if (!waitUntil(deadline, [] { return SessionBus::nameHasOwner(busName) == std::optional<bool>(false); })) {
+        *error = SkinTexts::notEnded.arg(name());
+        return false;
     }
     *error = SkinTexts::notStarted.arg(name());
     qint64 started = 0;
     if (!QProcess::startDetached(QStringLiteral("audacious"), arguments, QString(), &started) || started <= 0)
         return false;
     // Back only when the new process itself owns the name.
-    while (SessionBus::ownerProcess(busName) != std::optional<std::uint32_t>(std::uint32_t(started))) {
-        if (deadline.hasExpired() || processEnded(pid_t(started)))
-            return false;
-        QThread::msleep(20);
-    }
+    bool back = false;
+    if (!waitUntil(deadline,
+                   [&] {
+                       back = SessionBus::ownerProcess(busName) == std::optional<std::uint32_t>(std::uint32_t(started));
+                       return back || processEnded(pid_t(started));
+                   })
+        || !back)
+        return false;
     error->clear();
     return true;
 }

@@ -6,12 +6,12 @@
 #include "skins/skintexts.h"
 #include "system/regularfile.h"
 #include "system/userhome.h"
+#include "system/waituntil.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QThread>
 
 namespace kv {
 
@@ -97,28 +97,21 @@ bool QmmpPlayer::restart(QString *error)
     quit.setStandardOutputFile(QProcess::nullDevice());
     quit.setStandardErrorFile(QProcess::nullDevice());
     quit.start(QStringLiteral("qmmp"), {QStringLiteral("--no-start"), QStringLiteral("--quit")});
-    QDeadlineTimer deadline(m_restartTimeoutMs);
+    const QDeadlineTimer deadline(m_restartTimeoutMs);
     if (!quit.waitForFinished(int(deadline.remainingTime()))) {
         quit.kill();
         quit.waitForFinished(1000);
         *error = SkinTexts::notEnded.arg(name());
         return false;
     }
-    while (isRunning()) {
-        if (deadline.hasExpired()) {
-            *error = SkinTexts::notEnded.arg(name());
-            return false;
-        }
-        QThread::msleep(20);
+    if (!waitUntil(deadline, [this] { return !isRunning(); })) {
+        *error = SkinTexts::notEnded.arg(name());
+        return false;
     }
     *error = SkinTexts::notStarted.arg(name());
-    if (!QProcess::startDetached(QStringLiteral("qmmp"), {}))
+    if (!QProcess::startDetached(QStringLiteral("qmmp"), {})
+        || !waitUntil(deadline, [this] { return isRunning(); }))
         return false;
-    while (!isRunning()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(20);
-    }
     error->clear();
     return true;
 }

@@ -6,8 +6,7 @@
 #include "skins/skininstaller.h"
 #include "skins/skintexts.h"
 #include "system/sessionbus.h"
-
-#include <QDir>
+#include "system/userhome.h"
 
 #include <atomic>
 #include <system_error>
@@ -102,7 +101,7 @@ QString SkinUseService::restart(const QString &name)
 
 QString SkinUseService::displayPath(const QString &path)
 {
-    const QString home = QDir::homePath();
+    const QString home = UserHome::path();
     if (home.isEmpty() || home == QLatin1String("/"))
         return path;
     if (path == home)

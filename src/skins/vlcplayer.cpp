@@ -8,6 +8,7 @@
 #include "system/regularfile.h"
 #include "system/sessionbus.h"
 #include "system/userhome.h"
+#include "system/waituntil.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -174,17 +175,8 @@ std::optional<Playlist> playlistOf()
     return playlist;
 }
 
-// Waits for what VLC says to be true, asking again now and then, within the deadline.
-template <typename Check>
-bool waitUntil(const QDeadlineTimer &deadline, Check check)
-{
-    while (!check()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
+// How often what VLC says is asked again while waiting for it.
+constexpr unsigned long askAgainMs = 50;
 
 } // namespace
 
@@ -347,7 +339,7 @@ bool VlcPlayer::restart(QString *error)
     *error = SkinTexts::notEnded.arg(name());
     // It writes vlcrc as it ends: the skin is chosen only after that.
     if (!mpris("org.mpris.MediaPlayer2", "Quit").answered()
-        || !waitUntil(deadline, [this] { return !isRunning(); }))
+        || !waitUntil(deadline, [this] { return !isRunning(); }, askAgainMs))
         return false;
     if (!selectInSettings(m_chosen, error))
         return false;
@@ -358,7 +350,7 @@ bool VlcPlayer::restart(QString *error)
     vlc.setStandardOutputFile(QProcess::nullDevice());
     vlc.setStandardErrorFile(QProcess::nullDevice());
     if (!vlc.startDetached()
-        || !waitUntil(deadline, [] { return SessionBus::nameHasOwner(QString::fromStdString(Mpris)).value_or(false); }))
+        || !waitUntil(deadline, [] { return SessionBus::nameHasOwner(QString::fromStdString(Mpris)).value_or(false); }, askAgainMs))
         return false;
     // Started: whatever goes wrong from here, it runs with the skin, and the line says what
     // of its playlist is missing.
@@ -375,7 +367,7 @@ bool VlcPlayer::restart(QString *error)
             || !waitUntil(deadline, [&] {
                    tracks = trackIds().value_or(std::vector<std::string>{});
                    return tracks.size() >= wanted;
-               }))
+               }, askAgainMs))
             return notRestored();
     }
     if (playlist->current < 0) {
@@ -392,7 +384,7 @@ bool VlcPlayer::restart(QString *error)
             const std::optional<BusTextMap> now = property(PlayerInterface, "Metadata").firstTextMap();
             return now && now->count("mpris:trackid") && now->at("mpris:trackid") == track
                    && property(PlayerInterface, "PlaybackStatus").firstString() == std::string("Playing");
-        }))
+        }, askAgainMs))
         return notRestored();
     // VLC may report the new place and then start the song over once its opening catches up,
     // so the place counts only when it has held for a moment.
@@ -401,16 +393,16 @@ bool VlcPlayer::restart(QString *error)
     };
     if (playlist->position > 0 && !waitUntil(deadline, [&] {
             mpris(PlayerInterface, "SetPosition", {BusObjectPath{track}, playlist->position});
-            if (!waitUntil(QDeadlineTimer(1000), reachedPlace))
+            if (!waitUntil(QDeadlineTimer(1000), reachedPlace, askAgainMs))
                 return false;
             const QDeadlineTimer held(500);
             while (!held.hasExpired()) {
                 if (!reachedPlace())
                     return false;
-                QThread::msleep(50);
+                QThread::msleep(askAgainMs);
             }
             return true;
-        }))
+        }, askAgainMs))
         return notRestored();
     if (playlist->status == "Paused" || playlist->status == "Stopped") {
         // Both leave a VLC that is not playing as it is; one that has just begun to play may
@@ -421,8 +413,8 @@ bool VlcPlayer::restart(QString *error)
                 const QDeadlineTimer settled(1000);
                 return waitUntil(settled, [&] {
                     return property(PlayerInterface, "PlaybackStatus").firstString() == playlist->status;
-                });
-            }))
+                }, askAgainMs);
+            }, askAgainMs))
             return notRestored();
     }
     error->clear();

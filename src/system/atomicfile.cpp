@@ -72,19 +72,19 @@ bool AtomicFile::replace(int dirFd, const QByteArray &name, const QByteArray &da
                          const FileOwner &owner, const QByteArray &tempName, const FileCalls &calls)
 {
     QByteArray tmp = tempName;
+    const auto create = [&] {
+        return retryOnEintr([&] {
+            return ::openat(dirFd, tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, old ? 0600 : 0666);
+        });
+    };
     int fd = -1;
     if (!tmp.isEmpty()) {
         ::unlinkat(dirFd, tmp.constData(), 0);
-        fd = retryOnEintr([&] {
-            return ::openat(dirFd, tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, old ? 0600 : 0666);
-        });
+        fd = create();
     } else {
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
             tmp = '.' + name + ".kvtmp-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-            fd = retryOnEintr([&] {
-                return ::openat(dirFd, tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                                old ? 0600 : 0666);
-            });
+            fd = create();
             if (fd < 0 && errno != EEXIST)
                 break;
         }

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <unistd.h>
 
 namespace kv {
@@ -38,17 +37,6 @@ std::optional<QString> relativeTo(const QString &path, const QString &root)
     if (path.startsWith(root) && path.at(root.size()) == QLatin1Char('/'))
         return path.mid(root.size() + 1);
     return std::nullopt;
-}
-
-gid_t groupOf(uid_t uid, gid_t fallback)
-{
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size_t(size > 0 ? size : 16384));
-    struct passwd entry = {};
-    struct passwd *found = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
-        return fallback;
-    return found->pw_gid;
 }
 
 bool fail(WriteProblem *problem, WriteProblem::Kind kind, int error, const QString &place = {})
@@ -186,7 +174,8 @@ HomeFolder::HomeFolder(const QString &home)
         m_fd.reset();
         return;
     }
-    m_owner = {st.st_uid, groupOf(st.st_uid, st.st_gid)};
+    const std::optional<Account> account = UserHome::account(st.st_uid);
+    m_owner = {st.st_uid, account ? account->gid : st.st_gid};
     char real[PATH_MAX];
     if (::realpath(QFile::encodeName(m_path).constData(), real))
         m_realPath = QFile::decodeName(real);

@@ -47,6 +47,20 @@ UniqueFd openChecked(int dirFd, const char *path, int extraFlags, qint64 maxSize
     return fd;
 }
 
+// The whole file, opened as openChecked opens it.
+RegularFile::Status readChecked(int dirFd, const char *path, int extraFlags, qint64 maxSize, QByteArray *contents,
+                                struct stat *st)
+{
+    contents->clear();
+    struct stat own = {};
+    struct stat &info = st ? *st : own;
+    RegularFile::Status status = RegularFile::Status::Ok;
+    const UniqueFd fd = openChecked(dirFd, path, extraFlags, maxSize, &status, &info);
+    if (!fd.valid())
+        return status;
+    return RegularFile::readAll(fd.get(), qint64(info.st_size), maxSize, contents);
+}
+
 } // namespace
 
 UniqueFd RegularFile::open(const char *path, qint64 maxSize, Status *status, struct stat *st)
@@ -106,27 +120,13 @@ RegularFile::Status RegularFile::readAll(int fd, qint64 expected, qint64 maxSize
 
 RegularFile::Status RegularFile::read(const char *path, qint64 maxSize, QByteArray *contents, struct stat *st)
 {
-    contents->clear();
-    struct stat own = {};
-    struct stat &info = st ? *st : own;
-    Status status = Status::Ok;
-    const UniqueFd fd = open(path, maxSize, &status, &info);
-    if (!fd.valid())
-        return status;
-    return readAll(fd.get(), qint64(info.st_size), maxSize, contents);
+    return readChecked(AT_FDCWD, path, 0, maxSize, contents, st);
 }
 
 RegularFile::Status RegularFile::readAt(int dirFd, const char *name, qint64 maxSize, QByteArray *contents,
                                        struct stat *st)
 {
-    contents->clear();
-    struct stat own = {};
-    struct stat &info = st ? *st : own;
-    Status status = Status::Ok;
-    const UniqueFd fd = openAt(dirFd, name, maxSize, &status, &info);
-    if (!fd.valid())
-        return status;
-    return readAll(fd.get(), qint64(info.st_size), maxSize, contents);
+    return readChecked(dirFd, name, O_NOFOLLOW, maxSize, contents, st);
 }
 
 RegularFile::Status RegularFile::read(const QString &path, qint64 maxSize, QByteArray *contents, struct stat *st)

@@ -48,14 +48,37 @@ struct MessageRef
     }
 };
 
+// A string or object path; an object path that libdbus would refuse is refused here.
+bool appendText(DBusMessageIter *iter, int type, const char *text)
+{
+    if (type == DBUS_TYPE_OBJECT_PATH && !dbus_validate_path(text, nullptr))
+        return false;
+    return dbus_message_iter_append_basic(iter, type, &text);
+}
+
+// An array of strings (as) or object paths (ao), abandoned whole at the first item refused.
+bool appendTexts(DBusMessageIter *iter, int type, const std::vector<const char *> &texts)
+{
+    const char signature[] = {char(type), '\0'};
+    DBusMessageIter array;
+    if (!dbus_message_iter_open_container(iter, DBUS_TYPE_ARRAY, signature, &array))
+        return false;
+    for (const char *text : texts) {
+        if (!appendText(&array, type, text)) {
+            dbus_message_iter_abandon_container(iter, &array);
+            return false;
+        }
+    }
+    return dbus_message_iter_close_container(iter, &array);
+}
+
 bool append(DBusMessageIter *iter, const BusValue &value)
 {
     return std::visit(
         [iter](const auto &v) -> bool {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, std::string>) {
-                const char *text = v.c_str();
-                return dbus_message_iter_append_basic(iter, DBUS_TYPE_STRING, &text);
+                return appendText(iter, DBUS_TYPE_STRING, v.c_str());
             } else if constexpr (std::is_same_v<T, bool>) {
                 const dbus_bool_t flag = v ? TRUE : FALSE;
                 return dbus_message_iter_append_basic(iter, DBUS_TYPE_BOOLEAN, &flag);
@@ -66,37 +89,20 @@ bool append(DBusMessageIter *iter, const BusValue &value)
                 const dbus_uint32_t number = v;
                 return dbus_message_iter_append_basic(iter, DBUS_TYPE_UINT32, &number);
             } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
-                DBusMessageIter array;
-                if (!dbus_message_iter_open_container(iter, DBUS_TYPE_ARRAY, "s", &array))
-                    return false;
-                for (const std::string &item : v) {
-                    const char *text = item.c_str();
-                    if (!dbus_message_iter_append_basic(&array, DBUS_TYPE_STRING, &text)) {
-                        dbus_message_iter_abandon_container(iter, &array);
-                        return false;
-                    }
-                }
-                return dbus_message_iter_close_container(iter, &array);
+                std::vector<const char *> texts;
+                for (const std::string &item : v)
+                    texts.push_back(item.c_str());
+                return appendTexts(iter, DBUS_TYPE_STRING, texts);
             } else if constexpr (std::is_same_v<T, std::int64_t>) {
                 const dbus_int64_t number = v;
                 return dbus_message_iter_append_basic(iter, DBUS_TYPE_INT64, &number);
             } else if constexpr (std::is_same_v<T, BusObjectPath>) {
-                if (!dbus_validate_path(v.path.c_str(), nullptr))
-                    return false;
-                const char *text = v.path.c_str();
-                return dbus_message_iter_append_basic(iter, DBUS_TYPE_OBJECT_PATH, &text);
+                return appendText(iter, DBUS_TYPE_OBJECT_PATH, v.path.c_str());
             } else if constexpr (std::is_same_v<T, std::vector<BusObjectPath>>) {
-                DBusMessageIter array;
-                if (!dbus_message_iter_open_container(iter, DBUS_TYPE_ARRAY, "o", &array))
-                    return false;
-                for (const BusObjectPath &item : v) {
-                    const char *text = item.path.c_str();
-                    if (!dbus_validate_path(text, nullptr) || !dbus_message_iter_append_basic(&array, DBUS_TYPE_OBJECT_PATH, &text)) {
-                        dbus_message_iter_abandon_container(iter, &array);
-                        return false;
-                    }
-                }
-                return dbus_message_iter_close_container(iter, &array);
+                std::vector<const char *> texts;
+                for (const BusObjectPath &item : v)
+                    texts.push_back(item.path.c_str());
+                return appendTexts(iter, DBUS_TYPE_OBJECT_PATH, texts);
             } else if constexpr (std::is_same_v<T, BusTextMap> || std::is_same_v<T, std::vector<BusTextMap>>) {
                 // Read from replies only.
                 return false;
@@ -158,11 +164,6 @@ BusTextMap textMapAt(DBusMessageIter *array)
     return map;
 }
 
-bool isTextMap(const char *signature)
-{
-    return signature && std::strcmp(signature, "a{sv}") == 0;
-}
-
 BusValue valueAt(DBusMessageIter *iter)
 {
     switch (dbus_message_iter_get_arg_type(iter)) {
@@ -199,7 +200,7 @@ BusValue valueAt(DBusMessageIter *iter)
     }
     case DBUS_TYPE_ARRAY: {
         char *signature = dbus_message_iter_get_signature(iter);
-        const bool textMap = isTextMap(signature);
+        const bool textMap = signature && std::strcmp(signature, "a{sv}") == 0;
         const bool textMaps = signature && std::strcmp(signature, "aa{sv}") == 0;
         dbus_free(signature);
         if (textMap)
@@ -267,27 +268,6 @@ void BoundedWork::finished()
     --s_runningWorkers;
 }
 
-std::optional<std::string> BusReply::firstString() const
-{
-    if (values.empty() || !std::holds_alternative<std::string>(values.front()))
-        return std::nullopt;
-    return std::get<std::string>(values.front());
-}
-
-std::optional<bool> BusReply::firstBool() const
-{
-    if (values.empty() || !std::holds_alternative<bool>(values.front()))
-        return std::nullopt;
-    return std::get<bool>(values.front());
-}
-
-std::optional<std::uint32_t> BusReply::firstUInt32() const
-{
-    if (values.empty() || !std::holds_alternative<std::uint32_t>(values.front()))
-        return std::nullopt;
-    return std::get<std::uint32_t>(values.front());
-}
-
 namespace {
 template <typename T>
 std::optional<T> firstOf(const std::vector<BusValue> &values)
@@ -297,6 +277,21 @@ std::optional<T> firstOf(const std::vector<BusValue> &values)
     return std::get<T>(values.front());
 }
 } // namespace
+
+std::optional<std::string> BusReply::firstString() const
+{
+    return firstOf<std::string>(values);
+}
+
+std::optional<bool> BusReply::firstBool() const
+{
+    return firstOf<bool>(values);
+}
+
+std::optional<std::uint32_t> BusReply::firstUInt32() const
+{
+    return firstOf<std::uint32_t>(values);
+}
 
 std::optional<std::int64_t> BusReply::firstInt64() const
 {

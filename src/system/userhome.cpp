@@ -15,21 +15,29 @@ namespace {
 
 QString passwordHome()
 {
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size_t(size > 0 ? size : 16384));
-    struct passwd entry = {};
-    struct passwd *found = nullptr;
-    while (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20))
-        buffer.resize(buffer.size() * 2);
-    if (!found || !found->pw_dir || found->pw_dir[0] != '/')
+    const std::optional<Account> entry = UserHome::account(::geteuid());
+    if (!entry || !entry->home.startsWith(QLatin1Char('/')))
         return {};
-    return QDir::cleanPath(QFile::decodeName(found->pw_dir));
+    return QDir::cleanPath(entry->home);
 }
 
 const char *const XdgBaseVariables[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
                                         "XDG_RUNTIME_DIR"};
 
 } // namespace
+
+std::optional<Account> UserHome::account(uid_t uid)
+{
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size_t(size > 0 ? size : 16384));
+    struct passwd entry = {};
+    struct passwd *found = nullptr;
+    while (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (!found)
+        return std::nullopt;
+    return Account{found->pw_dir ? QFile::decodeName(found->pw_dir) : QString(), found->pw_gid};
+}
 
 QString UserHome::path()
 {
@@ -39,7 +47,7 @@ QString UserHome::path()
 QString UserHome::path(const QProcessEnvironment &environment)
 {
     const QString home = environment.value(QStringLiteral("HOME"));
-    if (QDir::isAbsolutePath(home) && home.startsWith(QLatin1Char('/')))
+    if (home.startsWith(QLatin1Char('/')))
         return QDir::cleanPath(home);
     return passwordHome();
 }

@@ -4,7 +4,18 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <optional>
+
+#include <sys/types.h>
+
 namespace kv {
+
+// A user's entry in the password database: the home as written there, and the user's group.
+struct Account
+{
+    QString home;
+    gid_t gid = gid_t(-1);
+};
 
 // Where the user's files are. $HOME when it names an absolute path; without one (unset, empty
 // or relative), the password database's home of the user the program runs as, as GLib does.
@@ -23,6 +34,9 @@ public:
     // Makes the process's own environment say the same, so that Qt's paths and every program
     // started from here agree: HOME set to path(), relative XDG base folders removed.
     static void settleEnvironment();
+
+    // The password database's entry of uid; nothing when it has none.
+    static std::optional<Account> account(uid_t uid);
 };
 
 } // namespace kv
